@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing tolvar need.
+# Only what is missing is installed; run as root or with sudo available.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
+      libbenchmark-dev bible-kjv tmux)
+if [ "${1:-}" = "--test" ]; then pkgs+=(diatheke sword-text-kjv); fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
