@@ -9,8 +9,8 @@ if [ ! -s "$data/bible.ind" ]; then
   tmp=$(mktemp)
   trap 'rm -f "$tmp"' EXIT
   bible -l0 ge1:1-re22:21 | bash "$root/tools/kjv-verses.sh" > "$tmp"
-  "$build/tools/tolvar-index" build "$tmp" "$data"
+  "$build/bin/tolvar-index" build "$tmp" "$data"
 fi
-if [ -x "$build/tools/tolvar-help" ] && [ -f "$root/help/texts/help.txt" ]; then
-  "$build/tools/tolvar-help" "$root/help/texts/help.txt" "$data/marnoth.hlp"
+if [ -x "$build/bin/tolvar-help" ] && [ -f "$root/help/texts/help.txt" ]; then
+  "$build/bin/tolvar-help" "$root/help/texts/help.txt" "$data/marnoth.hlp"
 fi

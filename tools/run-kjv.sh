@@ -8,4 +8,4 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVAR_T
 cmake --build "$root/build" >/dev/null
 bash "$root/tools/make-data.sh" "$root/build" "$root/data/kjv"
 cd "$root/data/kjv"
-exec "$root/build/shell/tolvar" "$@"
+exec "$root/build/bin/tolvar" "$@"
