@@ -1,0 +1,62 @@
+// The short-lived boxes centred on screen row 10: the message box that waits
+// for any key, the yes/no question, the one-line text prompt and the
+// file-name prompt built on it; and the help hook that the prompt's F1 calls.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "ui/keys.h"
+
+namespace tolvar {
+
+// Bytes of a file-name buffer passed to askFileName (text and terminator).
+constexpr int kFileNameBufferSize = 64;
+// Bytes of askFileName's input field (59 characters).
+constexpr int kFileNameFieldSize = 60;
+// Screen row of the top frame line of every box.
+constexpr int kBoxTopRow = 10;
+
+// Shows the text followed by " : Press any key" in a framed box with a
+// shadow (colour code 7, outer width text length + 18, column (79 - w) / 2),
+// with the cursor hidden, waits for one key from the keyboard (getKey; quick
+// keys do not answer it) and removes the box. The key is discarded. Texts of
+// at most 62 characters fit on the screen.
+void messageBox(std::string_view text);
+
+// Shows the question followed by " : (y/n)?" with the cursor visible after it
+// and reads keys from the keyboard until one has the scan code of Y or N;
+// Shift, Ctrl and Alt do not matter, other keys are ignored. Removes the box
+// and returns true for Y.
+bool askYesNo(std::string_view question);
+
+// Edits the zero-terminated text in `buffer` (`size` bytes, so at most
+// size - 1 characters) at its end, in a box in colour code 6: the caption, a
+// space, 0x10, the field of size - 1 cells and 0x11. Keys come from `keys`.
+// Enter ends with true, Esc with false (the buffer then holds the text as
+// edited so far). Backspace removes the last character. F1 shows help for
+// `helpTopic` (which may be null; a non-null topic puts "F1=Help" on the
+// frame). Other keys with a character code append it while there is room;
+// keys whose character code is 0 are ignored. A text already in the buffer
+// that is longer than the field is cut to it.
+bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size,
+               const char* helpTopic);
+
+// Asks for a file name with inputLine (kFileNameFieldSize-byte field, no
+// help), cuts the typed text at its first "." and appends `extension`, and
+// makes sure the file exists: when it does not, asks "File does not exist,
+// create"; N brings the prompt back, Y creates it empty ("Unable to open file"
+// when that fails, and the name is still returned). On success copies the
+// name into `name` (kFileNameBufferSize bytes, which also gives the initial
+// text) and returns true; Esc returns false and leaves `name` unchanged.
+bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
+                 char* name);
+
+// What shows help for a topic (null: the help system's default).
+using HelpHandler = std::function<void(const char* topic)>;
+// Installs the help viewer; an empty handler makes help do nothing.
+void setHelpHandler(HelpHandler handler);
+// Shows help for a topic through the installed handler.
+void showHelp(const char* topic);
+
+}  // namespace tolvar

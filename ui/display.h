@@ -1,0 +1,63 @@
+// The display adapter interface: what brings the cell screen to a real
+// terminal (ui/terminal) or keeps it in memory for tests (tests/support), and
+// what turns terminal input into key codes and mouse clicks. The toolkit talks
+// to exactly one Display at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/screen.h"
+
+namespace tolvar {
+
+// A mouse click reported by the terminal, in text rows and columns.
+struct MouseClick {
+  int row = 0;
+  int column = 0;
+  int button = 0;  // 0 left, 1 middle, 2 right
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // True when the display shows no colour: the toolkit then works as on a
+  // monochrome screen (monochrome palette and cursor shapes).
+  virtual bool monochrome() const = 0;
+  // True when the display can report mouse clicks.
+  virtual bool mouseAvailable() const { return false; }
+  // The cursor found on the display before the program drew anything.
+  virtual CursorState initialCursor() const { return CursorState{}; }
+  // Shows the kScreenCells cells and the cursor. Called only when something
+  // changed; an adapter sends only the cells that differ from what it shows.
+  virtual void present(const Cell* cells, const CursorState& cursor) = 0;
+  // Waits at most `timeoutMs` milliseconds (0: only looks, negative: without
+  // limit) for input and delivers what it decodes with pushKey / pushMouseClick.
+  // Returns as soon as something was delivered or the time is up.
+  virtual void waitForInput(int timeoutMs) = 0;
+  // Waits `ms` milliseconds without spinning; input arriving meanwhile is
+  // delivered as by waitForInput. The default sleeps.
+  virtual void delay(int ms);
+  // Asks the display to report mouse clicks (on) or to leave the mouse to the
+  // terminal (off, the default).
+  virtual void setMouseReporting(bool /*on*/) {}
+};
+
+// Makes `display` the one the toolkit uses; it must stay alive while it is
+// installed. nullptr installs the built-in memory-only display, which shows
+// nothing and answers every wait for a key with Esc.
+void setDisplay(Display* display);
+// The display in use.
+Display& currentDisplay();
+
+// Queues a mouse click (called by displays and tests).
+void pushMouseClick(const MouseClick& click);
+// Takes the oldest queued click without waiting; false when there is none.
+// Looks at the display's input first. Only the installer reads clicks.
+bool readMouseClick(MouseClick& click);
+// Turns the terminal's mouse reporting on or off (off at start).
+void enableMouseClicks(bool on);
+// Flushes the screen and waits until a key or a click is queued.
+void waitForKeyOrClick();
+
+}  // namespace tolvar

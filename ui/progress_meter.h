@@ -1,0 +1,47 @@
+// ProgressMeter: a small framed window on screen row 10 with a caption, a
+// 20-cell bar and optionally the percentage, shown while long work runs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/text_window.h"
+
+namespace tolvar {
+
+// Longest caption kept; longer ones are cut.
+constexpr int kMeterCaptionLength = 78;
+// Cells of the bar, one per step of 5 percent.
+constexpr int kMeterBarCells = 20;
+
+class ProgressMeter {
+ public:
+  // Copies the caption and creates (does not show) the window: colour code 1,
+  // framed, 5 rows from row 10, outer width max(caption length rounded up to
+  // even, 23) + 3, centred; with a shadow when asked.
+  ProgressMeter(std::string_view caption, bool shadow, bool showPercent);
+  // Destroys the window (hiding it first when shown).
+  ~ProgressMeter();
+  ProgressMeter(const ProgressMeter&) = delete;
+  ProgressMeter& operator=(const ProgressMeter&) = delete;
+
+  // on: shows the window with the caption centred on text row 0 and the bar
+  // at 0 percent; off: hides it.
+  void showMeter(bool on);
+  // Redraws the bar (and with showPercent the number) for 0..100 percent;
+  // values outside are taken as 0 or 100.
+  void setMeter(int percent);
+
+  // The window's outer width.
+  int meterWidth() const { return meterWidth_; }
+  const std::string& caption() const { return caption_; }
+
+ private:
+  std::unique_ptr<TextWindow> window_;
+  std::string caption_;
+  bool showPercent_ = false;
+  int meterWidth_ = 0;
+};
+
+}  // namespace tolvar

@@ -1,0 +1,45 @@
+// The display adapter for real terminals, built on ncursesw: draws the 80x25
+// cell screen at the terminal's top-left corner (PC characters as Unicode on a
+// UTF-8 terminal, attributes as 16 or 8 colours, or monochrome), turns the
+// bytes the terminal sends into key codes with KeyDecoder, reports mouse
+// clicks when asked, shows a message while the terminal is smaller than 80x25
+// and redraws after a resize. The terminal is put back on every way out:
+// destruction, restoreTerminal, exit, and SIGINT, SIGTERM and SIGHUP.
+#pragma once
+
+#include <memory>
+
+#include "ui/display.h"
+
+namespace tolvar {
+
+class TerminalDisplay : public Display {
+ public:
+  // Takes over the terminal on standard input and output. Returns null when
+  // they are not a terminal or curses cannot start.
+  static std::unique_ptr<TerminalDisplay> open();
+  // Restores the terminal.
+  ~TerminalDisplay() override;
+
+  bool monochrome() const override;
+  bool mouseAvailable() const override;
+  CursorState initialCursor() const override;
+  void present(const Cell* cells, const CursorState& cursor) override;
+  void waitForInput(int timeoutMs) override;
+  void delay(int ms) override;
+  void setMouseReporting(bool on) override;
+
+  class Impl;
+
+ private:
+  explicit TerminalDisplay(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Puts the terminal back into the state found at open (cursor shown, colours
+// reset, normal screen, line mode). Safe to call any number of times, also
+// when no terminal display was opened. Register it as the clean-up hook of
+// fatal errors.
+void restoreTerminal();
+
+}  // namespace tolvar
