@@ -1,0 +1,77 @@
+// BufferedFile: one buffer in front of an open file, with its own logical
+// position, the position the system's file pointer is really at and the
+// file's size, so that it calls the system only when it must: sequential
+// reading costs one system read per buffer, and the file pointer is moved
+// (always relatively) only when it is not already where it is wanted.
+//
+// The buffer is not aligned: it always starts where the logical position was
+// when it was filled. A write into a region that is not buffered first reads
+// that region, and a flush writes the whole valid part of the buffer.
+// Errors of the system calls are not reported: the bookkeeping takes the
+// counts the calls returned. Bytes of the buffer that the file could not
+// deliver (beyond its end, or after a failed call) read as 0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/os_file.h"
+
+namespace tolvar {
+
+class BufferedFile {
+ public:
+  static constexpr std::uint16_t kMaxCapacity = 32767;
+  static constexpr std::uint8_t kMaxCountedString = 127;
+
+  BufferedFile() = default;
+  // Closes the file if it is still open (flushing it first).
+  ~BufferedFile();
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // Takes an open handle with a buffer of capacity bytes (clamped to 1 to
+  // kMaxCapacity); position 0, buffer empty and clean; then attach(handle).
+  void open(FileHandle handle, std::uint16_t capacity);
+  // Stores a (newly opened) handle: size becomes the file's length and the
+  // system position that of the handle. The buffer is left as it is.
+  void attach(FileHandle handle);
+  bool isOpen() const { return handle_ != kNoFile; }
+  FileHandle handle() const { return handle_; }
+
+  // Sets the logical position, no file access. origin 0: offset; 1: position
+  // + offset; 2: size - offset (counted backwards from the end).
+  void seek(std::int32_t offset, int origin);
+  std::int32_t position() const { return position_; }
+  // The file's length as this object sees it (it grows when writing past the end).
+  std::int32_t fileSize() const { return size_; }
+
+  // Copies count bytes from the logical position and advances it.
+  void read(void* destination, std::uint16_t count);
+  // Copies count bytes to the logical position, advances it, grows the size.
+  void write(const void* source, std::uint16_t count);
+  // Reads a length byte L and L bytes, and stores them followed by a zero:
+  // destination must hold kMaxCountedString + 1 bytes. A length above 127 is
+  // outside the format and is cut to 127 (the rest stays unread). Returns L.
+  std::uint8_t readCountedString(char* destination);
+
+  // Writes the buffer if it holds unwritten bytes; the buffer becomes empty.
+  void flush();
+  // flush, free the buffer, close the handle. Harmless when not open.
+  void close();
+
+ private:
+  void fill();
+
+  FileHandle handle_ = kNoFile;
+  std::vector<std::uint8_t> buffer_;
+  std::uint16_t capacity_ = 0;
+  bool dirty_ = false;
+  std::int32_t size_ = 0;
+  std::int32_t osPosition_ = 0;
+  std::int32_t bufferStart_ = 0;
+  std::int32_t position_ = 0;
+  bool empty_ = true;
+};
+
+}  // namespace tolvar

@@ -1,0 +1,68 @@
+// The notice interface: how core reports to whatever user interface is there.
+// Message boxes, the progress meter and the fatal-error path go through the
+// installed Notice; the shell installs one built on its message box and
+// meter, the command-line tools use the default one that writes to stderr.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace tolvar {
+
+class Notice {
+ public:
+  virtual ~Notice() = default;
+  // Shows a message and waits for the user to acknowledge it.
+  virtual void message(std::string_view text) = 0;
+  // Opens the progress meter with a caption, sets it to a percentage
+  // (0 to 100, larger values shown as 100), and closes it.
+  virtual void progressOpen(std::string_view caption);
+  virtual void progressSet(int percent);
+  virtual void progressClose();
+};
+
+// Writes messages to stderr, one line each; ignores the progress meter.
+class StderrNotice : public Notice {
+ public:
+  void message(std::string_view text) override;
+};
+
+// The installed notice (a StderrNotice unless another was installed).
+Notice& notice();
+
+// Installs n (not owned; it must outlive its use); nullptr restores the default.
+void setNotice(Notice* n);
+
+// Installs a notice for the lifetime of the object.
+class ScopedNotice {
+ public:
+  explicit ScopedNotice(Notice& n);
+  ~ScopedNotice();
+  ScopedNotice(const ScopedNotice&) = delete;
+  ScopedNotice& operator=(const ScopedNotice&) = delete;
+
+ private:
+  Notice* previous_;
+};
+
+// Exit code of the program after a fatal error.
+constexpr int kFatalExitCode = 6;
+
+// Registers a clean-up step that fatalError runs after its message; steps
+// run in the order they were registered. Returns an id for removeFatalCleanup.
+int addFatalCleanup(std::function<void()> step);
+
+// Removes a clean-up step registered before; unknown ids are ignored.
+void removeFatalCleanup(int id);
+
+// Replaces what fatalError finally calls to end the program (std::exit by
+// default); an empty function restores the default. Tests install a handler
+// that throws, so that a fatal error can be caught and examined.
+void setExitHandler(std::function<void(int)> handler);
+
+// Shows text through the notice, runs the registered clean-up steps and ends
+// the program with kFatalExitCode. Never returns. A fatal error raised while
+// the clean-up runs skips the remaining steps.
+[[noreturn]] void fatalError(std::string_view text);
+
+}  // namespace tolvar

@@ -1,0 +1,82 @@
+// The file-system layer: every system call on files made by tolvar goes
+// through the installed FileSystem, so that tests can count calls and inject
+// failures. The default is a thin layer over POSIX.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tolvar {
+
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+// Flags for FileSystem::open; combine with |.
+enum OpenFlags : unsigned {
+  kOpenRead = 1,      // may read
+  kOpenWrite = 2,     // may write
+  kOpenCreate = 4,    // create when missing
+  kOpenTruncate = 8,  // cut to length 0 on opening
+  kOpenAppend = 16,   // every write goes to the end
+};
+
+enum class SeekOrigin { begin, current, end };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens path with the given OpenFlags; kNoFile on failure. New files get
+  // mode 0644 (less the umask).
+  virtual FileHandle open(const std::string& path, unsigned flags) = 0;
+  // Reads up to count bytes; the number read, 0 at the end of the file, -1 on error.
+  virtual long read(FileHandle handle, void* destination, std::size_t count) = 0;
+  // Writes up to count bytes; the number written, -1 on error.
+  virtual long write(FileHandle handle, const void* source, std::size_t count) = 0;
+  // Moves the file pointer; the new position from the start, or -1 on error
+  // (a negative result position is an error and leaves the pointer alone).
+  virtual std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) = 0;
+  // The file's length in bytes, or -1 on error. Leaves the file pointer alone.
+  virtual std::int64_t size(FileHandle handle) = 0;
+  // Closes the handle; false on error.
+  virtual bool close(FileHandle handle) = 0;
+  // Deletes a file; false on error.
+  virtual bool remove(const std::string& path) = 0;
+  // Renames a file, replacing the target; false on error.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The POSIX file system (open(2), read(2), ...). Not final: test fakes derive
+// from it and override the calls they want to disturb.
+class PosixFileSystem : public FileSystem {
+ public:
+  FileHandle open(const std::string& path, unsigned flags) override;
+  long read(FileHandle handle, void* destination, std::size_t count) override;
+  long write(FileHandle handle, const void* source, std::size_t count) override;
+  std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t size(FileHandle handle) override;
+  bool close(FileHandle handle) override;
+  bool remove(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
+};
+
+// The installed file system (the POSIX one unless a test installed another).
+FileSystem& fileSystem();
+
+// Installs fs (not owned; it must outlive its use); nullptr restores POSIX.
+void setFileSystem(FileSystem* fs);
+
+// Installs a file system for the lifetime of the object, then restores the
+// one that was installed before.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace tolvar

@@ -1,0 +1,101 @@
+// The scripture text files: one file per book (named by the book file list
+// of bible.ind), holding every verse as tokens. This reads a verse into the
+// 1,024-byte verse buffer and turns its tokens back into words.
+//
+// Scripture text file (integers little-endian):
+//
+//   offset                 width  field
+//   0                      2      chapter count N (at most 255)
+//   2 + 4(c-1), c = 1..N   4      signed distance from the end of this entry
+//                                 (2 + 4c) to the block of chapter c
+//   block + 0              2      verse count M (at most 255)
+//   block + 2 + 2(v-1),    2      signed distance from the end of this entry
+//     v = 1..M+1                  to the first token byte of verse v; entry
+//                                 M+1 marks the end of verse M
+//
+// Verse v's tokens are offset(v+1) - offset(v) + 2 bytes (at most 1,022):
+//   0x00-0x3F  one byte: that character (punctuation, digits, ...)
+//   0x40-0xFF  two bytes, big-endian: bits 15-14 the case code (1 all upper
+//              case, 2 all lower case, 3 first letter upper case), bits 13-0
+//              the word's index in the word table.
+// Spaces are not stored. The value 0xFFFF ends a verse in the buffer; it is
+// not stored in the file.
+//
+// Worked example: a book of one chapter with the verses "In God." and
+// "Amen." (words: amen 0, god 1, in 2):
+//
+//   01 00        N = 1
+//   00 00 00 00  chapter 1 block right after this entry, at offset 6
+//   02 00        M = 2
+//   04 00        verse 1 starts 4 bytes after this entry (offset 14)
+//   07 00        verse 2 starts 7 bytes after this entry (offset 19)
+//   08 00        verse 2 ends 8 bytes after this entry (offset 22)
+//   c0 02 c0 01 2e   verse 1: "In" (code 3), "God" (code 3), "."
+//   c0 00 2e         verse 2: "Amen" (code 3), "."
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/os_file.h"
+#include "core/verse_ref.h"
+#include "core/word_table.h"
+
+namespace tolvar {
+
+constexpr std::size_t kVerseBufferSize = 1024;
+constexpr std::size_t kMaxVerseTokens = kVerseBufferSize - 2;
+constexpr std::uint16_t kVerseEnd = 0xFFFF;
+
+class ScriptureText {
+ public:
+  // No file open yet (the open name is "zzz", which matches no file).
+  explicit ScriptureText(WordTable& words);
+  ~ScriptureText();
+  ScriptureText(const ScriptureText&) = delete;
+  ScriptureText& operator=(const ScriptureText&) = delete;
+
+  // The tokens of the verse ref names, followed by 0xFF 0xFF, in the verse
+  // buffer (valid until the next read). Opens the book's file when another
+  // book's file is open; "Unable to open bible textfile" if that fails.
+  // withChecks: a chapter or verse of 255 becomes the last one; a chapter or
+  // verse that does not exist (0 included) is set to 0 and nullptr is
+  // returned; nullptr with chapter 0 also when the file is not open.
+  // Without checks the reference is trusted; if it does not exist after all,
+  // or the file is not open, the result is an empty verse (just the end).
+  // Book 0 is fatal ("Internal error : Book Accounting"), and so is a file
+  // whose tables or tokens are outside the format ("Damaged bible textfile
+  // <name>"). A book beyond the book file list is treated like a file that
+  // cannot be opened, without the message.
+  const std::uint8_t* readVerse(VerseRef& ref, bool withChecks);
+
+  // Reads tokens at position (advanced past them): separators before the
+  // next word are appended to separators; returns the word's record and sets
+  // caseCode, or nullptr at the end of the verse. position must lie in a
+  // verse returned by readVerse.
+  WordRecord* nextWord(const std::uint8_t*& position, std::string& separators, int& caseCode) const;
+
+  // The name of the file now open ("zzz" before the first read).
+  const std::string& openName() const { return openName_; }
+  // Closes the file now open, if any.
+  void close();
+
+ private:
+  bool readAt(std::int64_t offset, void* destination, std::size_t count);
+  [[noreturn]] void damaged() const;
+  const std::uint8_t* emptyVerse();
+
+  WordTable& words_;
+  std::string openName_{"zzz"};
+  FileHandle handle_ = kNoFile;
+  std::int64_t fileSize_ = 0;
+  std::uint8_t buffer_[kVerseBufferSize] = {};
+};
+
+// Appends a word's text as its case code asks: the first character in upper
+// case for codes 1 and 3, the others in upper case for code 1; an apostrophe
+// after the first character is copied unchanged; everything else in lower case.
+void appendWordText(const WordRecord& record, int caseCode, std::string& output);
+
+}  // namespace tolvar

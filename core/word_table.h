@@ -1,0 +1,157 @@
+// The concordance word table: the book file list and the sorted vocabulary of
+// bible.ind, one record per word, found by binary search. A word's position
+// in the table is its number in the scripture text files. Each word's
+// occurrence data stays in the file until a search loads it; loaded data can
+// be released wholesale (purge) when memory runs short.
+//
+// bible.ind (integers little-endian), read from the start:
+//
+//   offset  width  field
+//   0       2      book count B (1 to 255)
+//   2       ...    B file names, each zero-terminated, 1 to 3 characters
+//   ...     4      word count W (1 to 16384)
+//   ...     ...    W word entries, sorted (see compareWords):
+//             +0   2      text length L (1 to 2047)
+//             +2   L      text in lower case, no terminator
+//             +2+L 2      frequency
+//             +4+L 2      occurrence data length D (0 to 32767)
+//             +6+L D      occurrence data (search/occurrences.h)
+//
+// Worked example: the one verse "Gen 1:1 In God." gives two book files
+// "b01" and "b02" (B = 2 for brevity) and the words god and in:
+//
+//   02 00  62 30 31 00  62 30 32 00           B = 2, "b01", "b02"
+//   02 00 00 00                               W = 2
+//   03 00 67 6f 64  01 00  02 00  40 81       "god", frequency 1, D = 2
+//   02 00 69 6e     01 00  02 00  40 81       "in",  frequency 1, D = 2
+//
+// The location of "god" is offset 23, the byte after its data length.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/buffered_file.h"
+#include "core/memory.h"
+#include "core/verse_ref.h"
+
+namespace tolvar {
+
+constexpr std::uint32_t kMaxWords = 16384;       // word numbers have 14 bits
+constexpr std::uint16_t kMaxWordLength = 2047;   // text length L
+constexpr std::uint16_t kMaxOccurrenceData = 32767;  // data length D
+constexpr std::size_t kMaxBookFileName = 3;
+constexpr int kMaxBooks = 255;
+constexpr std::size_t kStringPoolBlock = 2048;
+
+// Compares two word texts in the vocabulary's order: byte by byte after
+// folding a to z to upper case, unsigned; a text sorts before every longer
+// text that starts with it. Negative, 0 or positive like strcmp.
+int compareWords(std::string_view a, std::string_view b);
+
+// The in-memory occurrence list of a loaded word and the cursor that walks
+// it (search/occurrences.h has the operations). Owned by its word record.
+struct OccurrenceCursor {
+  VerseRef verse;                 // where the cursor stands; (0,0,0) before the first entry
+  std::uint16_t readPosition = 0; // index into data of the next byte to decode
+  MemoryBlock data;               // the occurrence data, dataLength bytes
+  std::int32_t fileOffset = 0;    // the word's file offset, given back on purge
+  std::uint16_t dataLength = 0;   // D
+  MemoryCharge charge;            // what the cursor itself costs
+};
+
+// One word of the vocabulary. Records never move: they are referred to by
+// pointer everywhere (the current word, list nodes, phrase tables).
+struct WordRecord {
+  const char* text = nullptr;     // lower-case text, zero-terminated, in the string pool
+  std::uint16_t length = 0;       // L
+  std::uint16_t frequency = 0;    // from the file
+  std::int32_t fileOffset = 0;    // start of the occurrence data in bible.ind
+  std::unique_ptr<OccurrenceCursor> cursor;  // set while the occurrence data is loaded
+
+  bool loaded() const { return cursor != nullptr; }
+  std::string_view view() const { return {text, length}; }
+};
+
+class WordTable {
+ public:
+  // An empty table (no books, no words) charging its memory to account.
+  explicit WordTable(MemoryAccount& account = programMemory());
+  WordTable(const WordTable&) = delete;
+  WordTable& operator=(const WordTable&) = delete;
+
+  // The concordance file the table reads from (not owned; must stay open).
+  void attach(BufferedFile* concordance) { concordance_ = concordance; }
+  BufferedFile* concordance() const { return concordance_; }
+
+  // Reads the book count and the book file names from offset 0 of the
+  // concordance. Fatal "Too Little Memory" when the list cannot be charged,
+  // "Damaged bible.ind" for a count or name outside the format.
+  void loadBookFiles();
+  int bookCount() const { return static_cast<int>(bookFiles_.size()); }
+  // The text file name of book 1..bookCount(); nullptr for other numbers.
+  const char* bookFileName(int book) const;
+
+  // Reads the vocabulary, continuing where loadBookFiles stopped, with the
+  // progress meter "Loading data files" (i / 128 per cent at every 128th
+  // word). Fatal "Too little memory" (records) or "Too Little memory" (string
+  // pool) when memory runs out; "Damaged bible.ind" for a count, length or
+  // offset outside the format or the file. Call once.
+  void load();
+  std::uint32_t count() const { return count_; }
+
+  // The record with a 0-based index; nullptr if the index is not below count().
+  WordRecord* recordAt(std::uint32_t index);
+  const WordRecord* recordAt(std::uint32_t index) const;
+  // The index of a record of this table.
+  std::uint32_t indexOf(const WordRecord* record) const;
+
+  // Binary search that halves its step rounding up and stops at step 1,
+  // without comparing the last position reached: returns the exact word when
+  // the vocabulary has it (any letter case), otherwise a record next to the
+  // text's place, on either side. nullptr only when the table is empty.
+  WordRecord* findNearest(std::string_view text);
+
+  // The record at a position counted in whole records (for scrolling by one
+  // or seven words): before the first gives the first, at or after the end
+  // the last. nullptr only when the table is empty.
+  WordRecord* clampRecord(std::int64_t index);
+  // clampRecord(indexOf(from) + by).
+  WordRecord* moveRecord(const WordRecord* from, std::int64_t by);
+
+  // Allocates from the account; on failure purges once and tries again.
+  // An empty block when even that fails.
+  MemoryBlock allocateOrPurge(std::size_t bytes);
+  // The same for a charge (objects allocated normally, counted against the limit).
+  MemoryCharge chargeOrPurge(std::size_t bytes);
+
+  // Releases every loaded occurrence list and its cursor, in index order. A
+  // second purge in the same command shows "Search pattern too big for
+  // memory" and releases nothing. Any cursor pointer held across a call that
+  // may purge is left dangling: hold word records, never cursors.
+  void purge();
+  // Ends a command: the next purge may release again.
+  void endCommand() { purging_ = false; }
+  bool purging() const { return purging_; }
+
+  MemoryAccount& account() { return account_; }
+
+ private:
+  char* poolText(std::uint16_t length);
+
+  MemoryAccount& account_;
+  BufferedFile* concordance_ = nullptr;
+  std::vector<std::string> bookFiles_;
+  MemoryCharge bookFilesCharge_;
+  std::unique_ptr<WordRecord[]> records_;
+  MemoryCharge recordsCharge_;
+  std::uint32_t count_ = 0;
+  std::vector<MemoryBlock> pool_;
+  std::size_t poolFree_ = 0;  // bytes still free at the bottom of the last block
+  bool purging_ = false;
+};
+
+}  // namespace tolvar

@@ -1,0 +1,75 @@
+// Occurrence lists: a word's verses, loaded from bible.ind on first use and
+// walked with the cursor that its word record owns. Every user of a word
+// shares that one cursor. A walk is bounded by a back mark held by the
+// caller: an entry beyond it ends the walk.
+//
+// Occurrence data (the D bytes of a word entry in bible.ind): entries that
+// each change the previous verse into the next, starting from (0, 0, 0).
+// Additions are to the unsigned bytes and wrap; s4/s6/s7 are 4/6/7-bit
+// two's-complement fields; 16-bit values are little-endian and only their
+// low byte counts. b0 is the entry's first byte, b1... the following ones.
+//
+//   b0         bytes  book            chapter         verse
+//   0x80-0xBF  1      -               -               + (b0 & 0x3F)
+//   0xC0-0xFF  2      -               + b1            + s6(b0 & 0x3F)
+//   0x00-0x3F  2      -               + (b0 & 0x3F)   + b1
+//   0x40-0x5F  2      + 1 (+ 2 if     + s7(b1 & 0x7F) + 2 * s4(b0 & 0x0F)
+//                     b0 bit 4)                         + (b1 bit 7)
+//   0x60-0x6F  3      + (b0 & 0x0F)   + b2            + b1
+//   0x70-0x77  4      + b1            + b3            + b2
+//   0x78-0x7B  5      + b1            + b4            + (b2,b3)
+//   0x7C-0x7D  6      + b1            + (b4,b5)       + (b2,b3)
+//   0x7E-0x7F  7      + (b1,b2)       + (b5,b6)       + (b3,b4)
+//
+// Worked example: 40 81 81 c1 01 4f 7f gives Genesis 1:1 (40 81: book + 1,
+// chapter + 1, verse + 1), Genesis 1:2 (81), Genesis 2:3 (c1 01: chapter + 1,
+// verse + 1) and Exodus 1:1 (4f 7f: book + 1, chapter - 1, verse - 2).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/verse_ref.h"
+#include "core/word_table.h"
+
+namespace tolvar {
+
+// Bytes of the entry that starts with b0 (1 to 7).
+std::size_t occurrenceEntryLength(std::uint8_t b0);
+
+// Decodes the entry at data[position] into verse and advances position.
+// False (nothing changed) if position is at the end or the entry does not
+// fit in length bytes.
+bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
+                      VerseRef& verse);
+
+// True if the data is a whole number of entries.
+bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length);
+
+// Makes sure the word's list is in memory with its cursor (before the first
+// entry after loading); true on success. False when memory runs out even
+// after a purge (the word stays unloaded). Fatal "Damaged bible.ind" when the
+// data in the file is not what the vocabulary said.
+bool loadOccurrences(WordTable& table, WordRecord& word);
+
+// Loads the list and puts the cursor before the first entry.
+void rewind(WordTable& table, WordRecord& word);
+
+// Decodes one entry; true if there was one and the verse reached is not
+// after backMark (a verse beyond it stays in the cursor). False at the end of
+// the data or when the list cannot be loaded.
+bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& backMark);
+
+// Moves forward while the cursor's verse is before target (stopping when
+// nextOccurrence fails); returns true if the verse then differs from target
+// (the word does not occur there), false if the word occurs in target.
+// Loads the list first if it is not loaded; true if that fails.
+bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target,
+               const VerseRef& backMark);
+
+// Places the cursor so that the next nextOccurrence delivers the first
+// occurrence at or after target.
+void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target,
+                const VerseRef& backMark);
+
+}  // namespace tolvar
