@@ -1,0 +1,37 @@
+// tolvar-palettes DIR: writes the two palette files that the installation
+// ships, DIR/colours.pal (the built-in colour palette) and DIR/mono.pal (the
+// built-in monochrome palette), 13 attribute bytes each (format: ui/palette.h).
+// Exit code 0 on success, 2 for a usage or file error.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "ui/palette.h"
+
+namespace {
+
+bool writePalette(const std::string& path, bool monochrome) {
+    const auto& entries = tolvar::builtInPalette(monochrome);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(entries.data()), static_cast<std::streamsize>(entries.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "tolvar-palettes: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tolvar-palettes DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    bool ok = writePalette(dir + tolvar::kPaletteFileName, false);
+    ok = writePalette(dir + "mono.pal", true) && ok;
+    return ok ? 0 : 2;
+}
