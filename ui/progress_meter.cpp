@@ -1,0 +1,56 @@
+// The progress meter: caption, 20-cell bar and percentage in a small window.
+#include "ui/progress_meter.h"
+
+#include "ui/palette.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr int kMeterTopRow = 10;
+constexpr int kMeterHeight = 5;
+constexpr int kMinimumCaptionWidth = 23;
+constexpr int kStepPercent = 5;
+constexpr std::uint8_t kFilledColour = kColourPickList | kColourReversed;  // 0x81
+
+}  // namespace
+
+ProgressMeter::ProgressMeter(std::string_view caption, bool shadow, bool showPercent)
+    : caption_(caption.substr(0, kMeterCaptionLength)), showPercent_(showPercent) {
+  int n = static_cast<int>(caption_.size());
+  n += n % 2;
+  meterWidth_ = (n > kMinimumCaptionWidth ? n : kMinimumCaptionWidth) + 3;
+  window_ = std::make_unique<TextWindow>(kColourPickList, kMeterTopRow, (80 - meterWidth_) / 2,
+                                         meterWidth_, kMeterHeight, true, false, shadow ? 1 : 0);
+}
+
+ProgressMeter::~ProgressMeter() = default;
+
+void ProgressMeter::showMeter(bool on) {
+  if (!on) {
+    window_->hideWindow();
+    return;
+  }
+  window_->showWindow();
+  window_->setWindowCursor(0, (meterWidth_ - 2 - static_cast<int>(caption_.size())) / 2);
+  window_->writeString(caption_);
+  setMeter(0);
+}
+
+void ProgressMeter::setMeter(int percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  window_->setWindowCursor(1, (meterWidth_ - 22) / 2);
+  for (int step = kStepPercent; step <= 100; step += kStepPercent) {
+    window_->setColour(step <= percent ? kFilledColour : kColourMessage);
+    window_->writeChar(' ');
+  }
+  window_->setColour(kColourPickList);
+  if (showPercent_) {
+    window_->setWindowCursor(2, (meterWidth_ - 6) / 2);
+    window_->writeNumber(percent, 3);
+    window_->writeChar('%');
+  }
+}
+
+}  // namespace tolvar

@@ -1,0 +1,425 @@
+// The ncursesw display adapter: cell screen to terminal, terminal bytes to
+// keys, resize handling, and restoring the terminal on every way out.
+#include "ui/terminal/terminal_display.h"
+
+#include <curses.h>
+#include <term.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ui/cp437.h"
+#include "ui/key_decoder.h"
+#include "ui/keys.h"
+
+namespace tolvar {
+
+namespace {
+
+// Bytes read from the terminal at a time.
+constexpr std::size_t kReadChunk = 256;
+// Longest escape string kept for the signal-time restore.
+constexpr std::size_t kRestoreBytes = 256;
+
+constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
+constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
+
+// State the signal handlers may touch: only flags, a saved termios and a
+// prepared byte string, used with async-signal-safe calls.
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gActive = 0;
+volatile sig_atomic_t gMouseOn = 0;
+struct termios gSavedTermios;
+bool gHaveTermios = false;
+char gRestoreBytes[kRestoreBytes];
+std::size_t gRestoreLength = 0;
+struct sigaction gOldActions[3];
+constexpr int kFatalSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gOldWinch;
+SCREEN* gScreen = nullptr;
+
+std::int64_t nowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void writeAll(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void onResize(int) { gResized = 1; }
+
+// Puts the terminal back with async-signal-safe calls only, then lets the
+// signal take its default course.
+void onFatalSignal(int signal) {
+  if (gActive) {
+    if (gMouseOn) writeAll(kMouseOff, sizeof kMouseOff - 1);
+    writeAll(gRestoreBytes, gRestoreLength);
+    if (gHaveTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
+    gActive = 0;
+  }
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal, &dfl, nullptr);
+  raise(signal);
+}
+
+// Appends a terminfo string capability to the signal-time restore bytes.
+void addRestoreCapability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  std::size_t length = std::strlen(value);
+  if (gRestoreLength + length > kRestoreBytes) return;
+  std::memcpy(gRestoreBytes + gRestoreLength, value, length);
+  gRestoreLength += length;
+}
+
+// PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to curses colours.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+enum class ColourMode { Mono, Eight, Sixteen };
+
+// What a cell shows on a terminal that is not UTF-8: ASCII stand-ins.
+char asciiStandIn(std::uint8_t code) {
+  if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
+  if (code == 0) return ' ';
+  if (code == 0xB3 || code == 0xBA) return '|';
+  if (code == 0xC4 || code == 0xCD) return '-';
+  if (code >= 0xB0 && code <= 0xB2) return '#';
+  if (code == 0xDB || code == 0xDC || code == 0xDD || code == 0xDE || code == 0xDF) return ' ';
+  if (code > 0xB2 && code < 0xDB) return '+';
+  if (code == 0x10) return '>';
+  if (code == 0x11) return '<';
+  return '?';
+}
+
+}  // namespace
+
+class TerminalDisplay::Impl {
+ public:
+  bool start();
+  void stop();
+  void present(const Cell* cells, const CursorState& cursor);
+  void waitForInput(int timeoutMs);
+  void handleResize();
+  void drawAll();
+  void drawCell(int index);
+  void showTooSmall();
+  bool largeEnough() const { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
+
+  ColourMode mode_ = ColourMode::Mono;
+  bool utf8_ = false;
+  bool mouseAvailable_ = false;
+  bool mouseOn_ = false;
+  int rows_ = 0;
+  int columns_ = 0;
+  std::array<Cell, kScreenCells> cells_{};  // what the program drew last
+  std::array<Cell, kScreenCells> shown_{};  // what the terminal shows
+  bool shownValid_ = false;
+  CursorState cursor_{};
+  bool haveCells_ = false;
+  KeyDecoder decoder_;
+};
+
+bool TerminalDisplay::Impl::start() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  gHaveTermios = tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
+
+  // Our handlers go in before curses starts, so that it leaves them alone.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onResize;
+  sigaction(SIGWINCH, &action, &gOldWinch);
+  action.sa_handler = onFatalSignal;
+  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &action, &gOldActions[i]);
+
+  gScreen = newterm(nullptr, stdout, stdin);
+  if (gScreen == nullptr) {
+    sigaction(SIGWINCH, &gOldWinch, nullptr);
+    for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+    return false;
+  }
+  set_term(gScreen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // never cut a refresh short because input is waiting
+  gRestoreLength = 0;
+  addRestoreCapability("sgr0");
+  addRestoreCapability("cnorm");
+  addRestoreCapability("rmcup");
+  gActive = 1;
+
+  bool noColour = std::getenv("NO_COLOR") != nullptr && std::getenv("NO_COLOR")[0] != '\0';
+  if (has_colors() && !noColour) {
+    start_color();
+    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+      mode_ = ColourMode::Sixteen;
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+          short cf = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+          init_pair(static_cast<short>(1 + bg * 16 + fg), cf, kCursesColour[bg]);
+        }
+      }
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      mode_ = ColourMode::Eight;
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 8; ++fg) {
+          int pair = bg * 8 + (7 - fg);  // white on black is pair 0, the fixed one
+          if (pair != 0) init_pair(static_cast<short>(pair), kCursesColour[fg], kCursesColour[bg]);
+        }
+      }
+    }
+  }
+  char* mouse = tigetstr(const_cast<char*>("kmous"));
+  mouseAvailable_ = mouse != nullptr && mouse != reinterpret_cast<char*>(-1);
+  getmaxyx(stdscr, rows_, columns_);
+  if (!largeEnough()) showTooSmall();
+  return true;
+}
+
+void TerminalDisplay::Impl::stop() {
+  if (!gActive) return;
+  if (mouseOn_) {
+    writeAll(kMouseOff, sizeof kMouseOff - 1);
+    mouseOn_ = false;
+    gMouseOn = 0;
+  }
+  curs_set(1);
+  endwin();
+  gActive = 0;
+  if (gScreen != nullptr) {
+    delscreen(gScreen);
+    gScreen = nullptr;
+  }
+  sigaction(SIGWINCH, &gOldWinch, nullptr);
+  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+}
+
+void TerminalDisplay::Impl::drawCell(int index) {
+  Cell cell = cells_[index];
+  std::uint8_t code = cellCharacter(cell);
+  std::uint8_t attribute = cellAttribute(cell);
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x07;
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  bool blank = false;
+  if (attribute & 0x80) attrs |= A_BLINK;
+  switch (mode_) {
+    case ColourMode::Sixteen:
+      pair = static_cast<short>(1 + bg * 16 + fg);
+      break;
+    case ColourMode::Eight:
+      pair = static_cast<short>(bg * 8 + (7 - (fg & 7)));
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+    case ColourMode::Mono:
+      // As a monochrome adapter shows attributes: reverse, intense, underline.
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+      if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
+      if (bg == 0 && (fg & 7) == 0) blank = true;
+      break;
+  }
+  wchar_t text[2] = {L' ', L'\0'};
+  if (!blank) {
+    text[0] = utf8_ ? static_cast<wchar_t>(cp437ToUnicode(code))
+                    : static_cast<wchar_t>(asciiStandIn(code));
+  }
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  mvadd_wch(index / kScreenColumns, index % kScreenColumns, &cc);
+  shown_[index] = cell;
+}
+
+void TerminalDisplay::Impl::drawAll() {
+  if (!largeEnough()) {
+    showTooSmall();
+    return;
+  }
+  for (int i = 0; i < kScreenCells; ++i) {
+    if (!shownValid_ || shown_[i] != cells_[i]) drawCell(i);
+  }
+  shownValid_ = true;
+  bool hidden = (cursor_.shape & kCursorHiddenBit) != 0;
+  if (hidden) {
+    curs_set(0);
+  } else {
+    curs_set(1);
+  }
+  int row = cursor_.row < 0 ? 0 : cursor_.row >= kScreenRows ? kScreenRows - 1 : cursor_.row;
+  int column = cursor_.column < 0 ? 0 : cursor_.column >= kScreenColumns ? kScreenColumns - 1
+                                                                          : cursor_.column;
+  move(row, column);
+  refresh();
+}
+
+void TerminalDisplay::Impl::showTooSmall() {
+  erase();
+  attrset(A_NORMAL);
+  char line[128];
+  mvaddstr(0, 0, "This program needs a terminal of at least 80 columns and 25 rows.");
+  std::snprintf(line, sizeof line, "This one has %d columns and %d rows: please make it larger.",
+                columns_, rows_);
+  mvaddstr(1, 0, line);
+  curs_set(0);
+  refresh();
+  shownValid_ = false;
+}
+
+void TerminalDisplay::Impl::handleResize() {
+  gResized = 0;
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  getmaxyx(stdscr, rows_, columns_);
+  clearok(curscr, TRUE);
+  erase();
+  shownValid_ = false;
+  if (haveCells_ || !largeEnough()) drawAll();
+}
+
+void TerminalDisplay::Impl::present(const Cell* cells, const CursorState& cursor) {
+  if (gResized) handleResize();
+  std::memcpy(cells_.data(), cells, sizeof cells_);
+  cursor_ = cursor;
+  haveCells_ = true;
+  drawAll();
+}
+
+void TerminalDisplay::Impl::waitForInput(int timeoutMs) {
+  std::int64_t start = nowMs();
+  for (;;) {
+    if (gResized) handleResize();
+    std::int64_t now = nowMs();
+    int left = timeoutMs < 0 ? -1 : static_cast<int>(start + timeoutMs - now);
+    if (timeoutMs >= 0 && left < 0) left = 0;
+    int pendingTimeout = decoder_.timeoutMs(now);
+    int wait = left;
+    if (pendingTimeout >= 0 && (wait < 0 || pendingTimeout < wait)) wait = pendingTimeout;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    int ready = ::poll(&fd, 1, wait);
+    now = nowMs();
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0) {
+      char bytes[kReadChunk];
+      ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away: end as on a hang-up.
+        onFatalSignal(SIGHUP);
+        return;
+      }
+      if (n > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
+    } else {
+      decoder_.tick(now);
+    }
+    bool delivered = false;
+    while (decoder_.hasEvent()) {
+      InputEvent e = decoder_.takeEvent();
+      if (!largeEnough()) continue;  // nothing can be seen: keys are dropped
+      if (e.kind == InputEvent::Kind::Key) {
+        pushKey(e.key);
+        delivered = true;
+      } else if (mouseOn_) {
+        pushMouseClick(e.click);
+        delivered = true;
+      }
+    }
+    if (delivered) return;
+    if (timeoutMs >= 0 && nowMs() - start >= timeoutMs) return;
+  }
+}
+
+std::unique_ptr<TerminalDisplay> TerminalDisplay::open() {
+  if (gActive) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  if (!impl->start()) return nullptr;
+  std::atexit(restoreTerminal);
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(std::move(impl)));
+}
+
+namespace {
+TerminalDisplay::Impl* gImpl = nullptr;
+}
+
+TerminalDisplay::TerminalDisplay(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  gImpl = impl_.get();
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  impl_->stop();
+  gImpl = nullptr;
+}
+
+bool TerminalDisplay::monochrome() const { return impl_->mode_ == ColourMode::Mono; }
+bool TerminalDisplay::mouseAvailable() const { return impl_->mouseAvailable_; }
+
+CursorState TerminalDisplay::initialCursor() const {
+  CursorState c;
+  c.row = 0;
+  c.column = 0;
+  c.shape = monochrome() ? kCursorNormalMono : kCursorNormalColour;
+  return c;
+}
+
+void TerminalDisplay::present(const Cell* cells, const CursorState& cursor) {
+  impl_->present(cells, cursor);
+}
+
+void TerminalDisplay::waitForInput(int timeoutMs) { impl_->waitForInput(timeoutMs); }
+
+void TerminalDisplay::delay(int ms) {
+  std::int64_t end = nowMs() + ms;
+  for (std::int64_t now = nowMs(); now < end; now = nowMs()) {
+    impl_->waitForInput(static_cast<int>(end - now));
+  }
+}
+
+void TerminalDisplay::setMouseReporting(bool on) {
+  if (!impl_->mouseAvailable_ || on == impl_->mouseOn_) return;
+  refresh();
+  if (on) {
+    writeAll(kMouseOn, sizeof kMouseOn - 1);
+  } else {
+    writeAll(kMouseOff, sizeof kMouseOff - 1);
+  }
+  impl_->mouseOn_ = on;
+  gMouseOn = on ? 1 : 0;
+}
+
+void restoreTerminal() {
+  if (gImpl != nullptr) gImpl->stop();
+}
+
+}  // namespace tolvar
