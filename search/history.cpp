@@ -1,0 +1,145 @@
+// Hit histories and the Search, Next and Previous commands built on them.
+#include "search/history.h"
+
+#include "core/notice.h"
+#include "search/occurrences.h"
+
+namespace tolvar {
+
+bool VerseNode::matches(const void* key) const {
+    return key != nullptr && *static_cast<const VerseRef*>(key) == verse;
+}
+
+void History::recordHit(const VerseRef& verse) {
+    if (list_.count() >= kHistoryCapacity) {
+        list_.rewind();
+        list_.removeCurrent();
+    }
+    list_.append(std::make_unique<VerseNode>(verse));
+    list_.toEnd();
+}
+
+bool History::forward(VerseRef& verse) {
+    list_.advance();
+    if (!list_.hasCurrent()) return false;
+    verse = static_cast<VerseNode*>(list_.current())->verse;
+    return true;
+}
+
+bool History::backward(VerseRef& verse) {
+    if (!list_.back()) return false;
+    verse = static_cast<VerseNode*>(list_.current())->verse;
+    return true;
+}
+
+bool History::newest(VerseRef& verse) const {
+    const ListNode* node = list_.front();
+    if (node == nullptr) return false;
+    while (node->next() != nullptr) node = node->next();
+    verse = static_cast<const VerseNode*>(node)->verse;
+    return true;
+}
+
+std::vector<VerseRef> History::verses() const {
+    std::vector<VerseRef> out;
+    for (const ListNode* node = list_.front(); node != nullptr; node = node->next())
+        out.push_back(static_cast<const VerseNode*>(node)->verse);
+    return out;
+}
+
+namespace {
+
+void show(HitNavigation& nav) { nav.display.present(nav.currentVerse); }
+
+}  // namespace
+
+void firstOccurrence(HitNavigation& nav, WordRecord& word) {
+    rewind(nav.search.words, word);
+    seekBefore(nav.search.words, word, nav.search.frontMark, nav.search.backMark);
+    nav.display.clearVerseWindow();
+    nav.wordHistory.toEnd();
+    nextWordHit(nav, word);
+}
+
+void nextWordHit(HitNavigation& nav, WordRecord& word) {
+    if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+    VerseRef verse;
+    if (nav.wordHistory.forward(verse)) {
+        nav.currentVerse = verse;
+        show(nav);
+        return;
+    }
+    // A list released by a purge is reloaded at its start: bring the cursor
+    // back past the range's front and the newest verse of the history, so
+    // that Next neither repeats a hit nor leaves the range.
+    WordTable& words = nav.search.words;
+    const bool wasLoaded = word.loaded();
+    VerseRef newest;
+    const bool haveNewest = nav.wordHistory.newest(newest);
+    if (!nextOccurrence(words, word, nav.search.backMark)) {
+        notice().message("No more occurences");
+        return;
+    }
+    while (!wasLoaded && word.loaded() &&
+           (less(word.cursor->verse, nav.search.frontMark) || (haveNewest && !less(newest, word.cursor->verse)))) {
+        if (!nextOccurrence(words, word, nav.search.backMark)) {
+            notice().message("No more occurences");
+            return;
+        }
+    }
+    nav.currentVerse = word.cursor->verse;
+    show(nav);
+    nav.wordHistory.recordHit(nav.currentVerse);
+}
+
+void previousWordHit(HitNavigation& nav) {
+    if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+    VerseRef verse;
+    if (!nav.wordHistory.backward(verse)) {
+        notice().message("Exhaused History");
+        return;
+    }
+    nav.currentVerse = verse;
+    show(nav);
+}
+
+void nextHit(HitNavigation& nav) {
+    if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+    VerseRef verse;
+    if (nav.searchHistory.forward(verse)) {
+        nav.currentVerse = verse;
+        show(nav);
+        return;
+    }
+    if (!nav.lists.generators.notEmpty()) {
+        notice().message("No active search list");
+        return;
+    }
+    nav.display.pushStatus("Please Wait");
+    if (!findNextMatch(nav.lists, nav.search, nav.currentVerse)) {
+        notice().message("No more occurences");
+    } else {
+        show(nav);
+        nav.searchHistory.recordHit(nav.currentVerse);
+    }
+    nav.display.popStatus();
+}
+
+void previousHit(HitNavigation& nav) {
+    if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+    VerseRef verse;
+    if (!nav.searchHistory.backward(verse)) {
+        notice().message("Exhausted history");
+        return;
+    }
+    nav.currentVerse = verse;
+    show(nav);
+}
+
+void startCombinedSearch(HitNavigation& nav) {
+    startSearch(nav.lists, nav.search);
+    nav.searchHistory.toEnd();
+    nextHit(nav);
+}
+
+}  // namespace tolvar

@@ -1,0 +1,98 @@
+// Output channels: where verse output goes. A channel writes a piece of
+// text, ends the line and switches highlighting. FileChannel writes to a disk
+// file opened for appending or to the printer (the system's print spooler);
+// EditorChannel inserts into an editor through the TextInserter interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "core/os_file.h"
+
+namespace tolvar {
+
+// The result of a channel's writes: true means the write failed.
+using WriteFailed = bool;
+
+class OutputChannel {
+public:
+    virtual ~OutputChannel() = default;
+    // Writes one piece of text; true when it failed.
+    virtual WriteFailed writeText(std::string_view text) = 0;
+    // Ends the line; true when it failed.
+    virtual WriteFailed newLine() = 0;
+    // Switches highlighting of the following text on or off.
+    virtual void highlight(bool on) = 0;
+};
+
+// Characters on a line of a file or printer channel before it breaks.
+constexpr int kFileLineWidth = 80;
+// The print spooler commands tried, in this order, for the printer.
+constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
+
+// A disk file or the printer. A piece that would make the line longer than
+// kFileLineWidth starts a new line first. Without a handle every write fails.
+class FileChannel : public OutputChannel {
+public:
+    // No handle: every write fails (a cancelled file dialog).
+    FileChannel() = default;
+    // A disk file opened for writing with appending (created when missing);
+    // no handle when it cannot be opened.
+    explicit FileChannel(const std::string& path);
+    // Selects the printer constructor.
+    struct Printer {};
+    // The printer: the first of kPrintSpoolers found on PATH, started
+    // without a shell with its standard input connected to this channel
+    // (its own output goes to /dev/null). No handle when none is found or it
+    // cannot be started.
+    explicit FileChannel(Printer);
+    // Closes the file, or ends the spooler's input and waits for it.
+    ~FileChannel() override;
+    FileChannel(const FileChannel&) = delete;
+    FileChannel& operator=(const FileChannel&) = delete;
+
+    bool hasHandle() const { return handle_ != kNoFile || spoolerSocket_ >= 0; }
+    int column() const { return column_; }
+
+    WriteFailed writeText(std::string_view text) override;
+    // Resets the column and writes a line feed.
+    WriteFailed newLine() override;
+    // Files and the printer show no highlighting.
+    void highlight(bool) override {}
+
+private:
+    WriteFailed writeBytes(std::string_view bytes);
+
+    FileHandle handle_ = kNoFile;  // a disk file
+    int spoolerSocket_ = -1;       // our end of the spooler's standard input
+    pid_t spooler_ = -1;
+    int column_ = 0;
+};
+
+// What an editor offers to verse output: insertion at its cursor.
+class TextInserter {
+public:
+    virtual ~TextInserter() = default;
+    // Inserts the text at the cursor; false when the editor refuses it (no
+    // room, or no text loaded).
+    virtual bool insertText(std::string_view text) = 0;
+};
+
+// The paragraph end an editor channel inserts for a new line.
+constexpr std::string_view kEditorParagraphEnd = "\r\n\r\n";
+
+// Verse output into an editor (the file editor or a note's editor).
+class EditorChannel : public OutputChannel {
+public:
+    explicit EditorChannel(TextInserter& editor) : editor_(editor) {}
+    WriteFailed writeText(std::string_view text) override;
+    // Inserts a paragraph end (kEditorParagraphEnd).
+    WriteFailed newLine() override;
+    void highlight(bool) override {}
+
+private:
+    TextInserter& editor_;
+};
+
+}  // namespace tolvar

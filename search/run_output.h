@@ -1,0 +1,71 @@
+// Output of a range of verses through a channel: the Context scope (from the
+// front mark to the back mark), One_Verse (the current verse), Selected (the
+// matches of the combined search) and Note (the open note's text). Each verse
+// of a run goes through a hook, so that the screen can show it with a delay
+// and react to keys between verses.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/scripture_text.h"
+#include "core/verse_ref.h"
+#include "core/word_table.h"
+#include "search/output_channel.h"
+#include "search/search_lists.h"
+#include "search/verse_output.h"
+
+namespace tolvar {
+
+constexpr int kInitialDelayMs = 500;
+constexpr int kFasterStepMs = 50;
+constexpr int kSlowerStepMs = 100;
+
+// The delay before each verse of a run on the screen, kept for the whole run.
+struct TimedDelay {
+    int milliseconds = kInitialDelayMs;
+    // F: 50 ms less, not below 0.
+    void faster();
+    // S: 100 ms more.
+    void slower();
+};
+
+// What a run asks of the user interface. The defaults suit a run without a
+// screen: every verse is shown at once, no keys are read, there is no note.
+class OutputRunHooks {
+public:
+    virtual ~OutputRunHooks() = default;
+    // Shows the current verse once (showTimed). showCurrent writes it to the
+    // run's channel and returns false when the output failed. Returns false
+    // to stop the run (the user quit, or the output failed). The shell's
+    // version waits for the delay when wait is set and handles the keys
+    // typed meanwhile; the default returns showCurrent().
+    virtual bool showTimed(bool wait, const std::function<bool()>& showCurrent);
+    // Around the whole run: "Cease Slower Faster Quit".
+    virtual void pushStatus(std::string_view) {}
+    virtual void popStatus() {}
+    // The open note's text for the Note scope; false when there is none.
+    virtual bool noteText(std::string&) { return false; }
+};
+
+// What a run works on; every member belongs to the caller.
+struct OutputRun {
+    SearchContext search;
+    SearchLists& lists;
+    OutputSettings& output;
+    VerseRef& currentVerse;
+    const WordRecord* currentWord;
+    OutputRunHooks& hooks;
+};
+
+// Outputs the verses of the output scope through the channel (wait: pause
+// before each verse, on the screen). Context: the current verse becomes the
+// front mark and every verse up to the back mark is shown, the current verse
+// following. One_Verse: the current verse once. Selected: the matches of the
+// combined search, not recorded in any history; "No active search chain"
+// without generators. Note: the note's text as one piece and a line end.
+// A failed write or a false from showTimed ends the run.
+void runOutput(OutputRun& run, OutputChannel& channel, bool wait);
+
+}  // namespace tolvar

@@ -1,0 +1,198 @@
+// The search lists and the matcher of the combined search.
+#include "search/search_lists.h"
+
+#include "core/notice.h"
+#include "search/occurrences.h"
+#include "search/phrase.h"
+
+namespace tolvar {
+
+bool WordNode::matches(const void* key) const { return key == static_cast<const void*>(word_); }
+
+ItemList& chosenList(SearchLists& lists, ListChoice choice) {
+    switch (choice) {
+        case ListChoice::generators: return lists.generators;
+        case ListChoice::restricters: return lists.restricters;
+        case ListChoice::eliminators: break;
+    }
+    return lists.eliminators;
+}
+
+bool isOnList(const ItemList& list, const WordRecord* word) {
+    for (const ListNode* node = list.front(); node != nullptr; node = node->next())
+        if (&nodeWord(node) == word) return true;
+    return false;
+}
+
+bool addToList(ItemList& list, WordRecord& word, WordTable& words) {
+    if (isOnList(list, &word)) {
+        notice().message("Word already on search list");
+        return false;
+    }
+    MemoryCharge charge = words.chargeOrPurge(kSearchNodeBytes);
+    if (!charge) {
+        notice().message("Out of memory");
+        return false;
+    }
+    // Rarest first; a new word goes in front of the words of equal frequency.
+    list.rewind();
+    while (list.hasCurrent() && nodeWord(list.current()).frequency < word.frequency) list.advance();
+    list.insert(std::make_unique<WordNode>(word, std::move(charge)));
+    return true;
+}
+
+bool removeFromList(ItemList& list, const WordRecord* word) {
+    list.find(word);
+    if (!list.hasCurrent()) {
+        notice().message("Word not on search list");
+        return false;
+    }
+    list.removeCurrent();
+    return true;
+}
+
+std::vector<const WordRecord*> showList(const ItemList& list) {
+    std::vector<const WordRecord*> out;
+    for (const ListNode* node = list.front(); node != nullptr; node = node->next()) out.push_back(&nodeWord(node));
+    return out;
+}
+
+void applyToList(SearchLists& lists, ListChoice choice, bool add, WordRecord& word, WordTable& words) {
+    ItemList& list = chosenList(lists, choice);
+    if (add)
+        addToList(list, word, words);
+    else
+        removeFromList(list, &word);
+    lists.phraseLength = 0;
+}
+
+void wipeLists(SearchLists& lists) {
+    lists.generators.clear();
+    lists.restricters.clear();
+    lists.eliminators.clear();
+    lists.phraseLength = 0;
+    lists.matchCount = -1;
+}
+
+void prepareList(ItemList& list, const SearchContext& context) {
+    for (const ListNode* node = list.front(); node != nullptr; node = node->next()) {
+        WordRecord& word = nodeWord(node);
+        rewind(context.words, word);
+        seekBefore(context.words, word, context.frontMark, context.backMark);
+    }
+}
+
+namespace {
+
+void markExhausted(WordRecord& word) {
+    if (word.loaded()) word.cursor->verse = noVerse;
+}
+
+// Steps the word on; marks it exhausted when there is no further occurrence
+// inside the range.
+void stepGenerator(WordRecord& word, const SearchContext& context) {
+    if (!nextOccurrence(context.words, word, context.backMark)) markExhausted(word);
+}
+
+// A generator stands where the search has already been: before its list's
+// first entry (reloaded after a purge), before the range, or at or before the
+// last verse taken from the generators.
+bool behindSearch(const VerseRef& verse, const SearchLists& lists) {
+    if (verse == VerseRef{}) return true;
+    if (less(verse, lists.searchFloor)) return true;
+    return lists.haveCandidate && !less(lists.lastCandidate, verse);
+}
+
+// Brings a loaded generator past the verses the search has dealt with.
+void catchUp(WordRecord& word, const SearchLists& lists, const SearchContext& context) {
+    while (word.loaded() && word.cursor->verse != noVerse && behindSearch(word.cursor->verse, lists)) {
+        if (!nextOccurrence(context.words, word, context.backMark)) {
+            markExhausted(word);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void prepareSearch(SearchLists& lists, const SearchContext& context) {
+    preparePattern(lists);
+    lists.searchFloor = context.frontMark;
+    lists.lastCandidate = VerseRef{};
+    lists.haveCandidate = false;
+    for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
+        stepGenerator(nodeWord(node), context);
+    for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next())
+        nextOccurrence(context.words, nodeWord(node), context.backMark);
+}
+
+void startSearch(SearchLists& lists, const SearchContext& context) {
+    prepareList(lists.restricters, context);
+    prepareList(lists.generators, context);
+    prepareList(lists.eliminators, context);
+    prepareSearch(lists, context);
+}
+
+bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
+    WordTable& words = context.words;
+    for (;;) {
+        // The smallest verse among the generators; the others standing on it move on.
+        VerseRef candidate = noVerse;
+        WordRecord* best = nullptr;
+        for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
+            WordRecord& word = nodeWord(node);
+            if (!loadOccurrences(words, word)) return false;
+            catchUp(word, lists, context);
+            const VerseRef verse = word.cursor->verse;
+            if (less(verse, candidate)) {
+                candidate = verse;
+                best = &word;
+            } else if (verse == candidate && verse != noVerse) {
+                stepGenerator(word, context);
+            }
+        }
+        if (best == nullptr) return false;
+        // A later generator's load may have released best's list; reload it
+        // (a failure ends the search rather than losing its verses).
+        if (!loadOccurrences(words, *best)) return false;
+        stepGenerator(*best, context);
+        lists.lastCandidate = candidate;
+        lists.haveCandidate = true;
+
+        bool rejected = false;
+        for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected; node = node->next()) {
+            WordRecord& word = nodeWord(node);
+            if (!loadOccurrences(words, word)) return false;
+            rejected = advanceTo(words, word, candidate, context.backMark);
+        }
+        for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected; node = node->next()) {
+            WordRecord& word = nodeWord(node);
+            if (!loadOccurrences(words, word)) return false;
+            rejected = !advanceTo(words, word, candidate, context.backMark);
+        }
+        if (rejected) continue;
+
+        bool accepted = true;
+        if (lists.radius != 0)
+            accepted = proximityTest(lists, context.text, candidate);
+        else if (lists.phraseLength != 0)
+            accepted = phraseTest(lists, context.text, candidate);
+        if (accepted) {
+            currentVerse = candidate;
+            return true;
+        }
+    }
+}
+
+std::int32_t countMatches(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
+    startSearch(lists, context);
+    lists.matchCount = 0;
+    if (!lists.generators.notEmpty()) {
+        notice().message("No active search list");
+        return 0;
+    }
+    while (findNextMatch(lists, context, currentVerse)) ++lists.matchCount;
+    return lists.matchCount;
+}
+
+}  // namespace tolvar
