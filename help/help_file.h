@@ -1,0 +1,144 @@
+// HelpFile: the help system. It opens the help file (marnoth.hlp) at start-up,
+// keeps its table of topics, and shows a topic in the help window beside a
+// sorted pick list of all topics, from which the user can go to any other.
+//
+// Help file, little-endian, produced by tolvar-help from help/texts/help.txt:
+//
+// | offset | size | content                                                  |
+// |--------|------|----------------------------------------------------------|
+// | 0      | 1    | N, the number of topics, 1 to 127                        |
+// | 1      | 1    | screen row of the help window's outer top-left corner    |
+// | 2      | 1    | screen column of that corner                             |
+// | 3      | 1    | width W of the help text area in columns                 |
+// | 4      | 1    | height H of the help text area in rows                   |
+// | 5      |      | N topic entries, one after the other                     |
+//
+// Topic entry:
+//
+// | size | content                                                   |
+// |------|-----------------------------------------------------------|
+// | 1    | length L of the topic name, 0 to 21                       |
+// | L    | the name, no terminator                                   |
+// | 2    | T, the length of the topic's text in bytes                |
+// | T    | the text: characters without line breaks, laid out in     |
+// |      | rows of exactly W characters; 0xFF n stands for n spaces  |
+//
+// Example: one topic "Hi" with the text "ab", then 5 spaces, then "cd", in a
+// window at row 1, column 20, 57 x 20:
+//   01 01 14 39 14   02 48 69   06 00   61 62 FF 05 63 64
+//
+// Laying a topic out expands 0xFF n and inserts CR LF after every W
+// characters, into a buffer of kHelpLayoutBytes; line r of the result is
+// shown at row r of the help window, up to H lines.
+//
+// A damaged file never makes the viewer read or write outside its buffers:
+// the header must give 1 to 127 topics and a window that fits the 80 x 25
+// screen with its frame and shadow, and every name and text must lie inside
+// the file with a name of at most 21 bytes; otherwise the help system stays
+// closed after the message "Help file damaged: " and the file name. A text
+// longer than kHelpTextBytes is cut to that length; a layout that would
+// overflow its buffer stops where the buffer is full; 0xFF as the last byte
+// of a text is ignored.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/buffered_file.h"
+#include "ui/keys.h"
+
+namespace tolvar {
+
+class TextWindow;
+
+constexpr char kHelpFileName[] = "marnoth.hlp";
+constexpr int kHelpMaxTopics = 127;
+constexpr int kHelpNameLength = 21;
+// Bytes of a topic's text that are read; longer texts are cut.
+constexpr int kHelpTextBytes = 2011;
+// Bytes of a laid-out topic: characters and the CR LF after each full row.
+constexpr int kHelpLayoutBytes = 2000;
+// Buffer of the help file's BufferedFile.
+constexpr int kHelpStreamBuffer = 512;
+// Screen column of the topic list's outer left edge.
+constexpr int kHelpListColumn = 1;
+// Bytes of the header at the start of the file.
+constexpr int kHelpHeaderBytes = 5;
+
+// One topic of the table.
+struct HelpTopic {
+  std::int32_t position = 0;  // of the text in the file
+  std::uint16_t length = 0;   // T
+  char name[kHelpNameLength + 1] = {};
+};
+
+class HelpFile {
+ public:
+  HelpFile();
+  // closeHelp; also removes the help hook if this object installed it.
+  ~HelpFile();
+  HelpFile(const HelpFile&) = delete;
+  HelpFile& operator=(const HelpFile&) = delete;
+
+  // Opens the file (a name of at most 63 characters) and reads its table of
+  // topics. A file that does not open or is empty gives the message box
+  // "Help System cannot find " and the name; a damaged one "Help file
+  // damaged: " and the name. In both cases the help system stays closed (every
+  // later request for help does nothing) and false is returned.
+  bool openHelp(std::string_view fileName);
+  // Releases the topics, the window and the file. Harmless when not open.
+  void closeHelp();
+  bool isOpen() const { return open_; }
+
+  // The first topic whose name equals `name` ignoring the case of ASCII
+  // letters, or null.
+  const HelpTopic* findTopic(std::string_view name) const;
+  // Its index in file order, or -1.
+  int findTopicIndex(std::string_view name) const;
+
+  // Lays the text of topic `index` out (an index outside the table gives an
+  // empty text) and returns its lines, each at most textWidth characters.
+  std::vector<std::string> layoutTopic(int index);
+
+  // The help viewer: shows the topic named `topicName` (null, or a name the
+  // file does not have: the file's first topic) in the help window beside the
+  // topic list and lets the user choose other topics with Enter until Esc;
+  // then restores the screen. The list reads its keys from `keys`. Does
+  // nothing when the file is not open, or when the viewer is already running.
+  void showHelp(const char* topicName, KeySource& keys);
+
+  // Makes this object the ui's help handler (F1 in inputLine), reading the
+  // topic list's keys from `keys`, which must outlive this object.
+  void installHelpHandler(KeySource& keys);
+
+  int topicCount() const { return static_cast<int>(topics_.size()); }
+  const HelpTopic& topic(int index) const { return topics_[static_cast<std::size_t>(index)]; }
+  int windowRow() const { return row_; }
+  int windowColumn() const { return column_; }
+  int textWidth() const { return textWidth_; }
+  int textHeight() const { return textHeight_; }
+  const std::string& fileName() const { return fileName_; }
+
+ private:
+  bool readTable();
+
+  std::unique_ptr<TextWindow> helpWindow_;
+  int row_ = 0;
+  int column_ = 0;
+  int textWidth_ = 0;
+  int textHeight_ = 0;
+  bool open_ = false;
+  bool showing_ = false;
+  bool handlerInstalled_ = false;
+  std::string fileName_;
+  BufferedFile stream_;
+  std::vector<HelpTopic> topics_;
+  std::array<std::uint8_t, kHelpTextBytes> text_{};
+  std::array<char, kHelpLayoutBytes> layout_{};
+};
+
+}  // namespace tolvar

@@ -1,0 +1,70 @@
+// The quick-key table and its 220-byte file.
+#include "quickkeys/quick_key_table.h"
+
+#include "core/os_file.h"
+
+namespace tolvar {
+
+void QuickKeyTable::clear() { records_ = {}; }
+
+void QuickKeyTable::fromBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::array<std::uint8_t, kQuickKeyFileSize> image{};
+  for (std::size_t i = 0; i < size && i < image.size(); ++i) image[i] = bytes[i];
+  for (int k = 0; k < kQuickKeyRecords; ++k) {
+    const std::uint8_t* at = image.data() + k * kQuickKeyRecordBytes;
+    QuickKeyRecord& record = records_[static_cast<std::size_t>(k)];
+    record.count = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+    if (record.count > kQuickKeyMaxKeys) record.count = 0;
+    for (int i = 0; i < kQuickKeyMaxKeys; ++i)
+      record.keys[static_cast<std::size_t>(i)] =
+          static_cast<Key>(at[2 + 2 * i] | (at[3 + 2 * i] << 8));
+  }
+}
+
+std::array<std::uint8_t, kQuickKeyFileSize> QuickKeyTable::toBytes() const {
+  std::array<std::uint8_t, kQuickKeyFileSize> image{};
+  for (int k = 0; k < kQuickKeyRecords; ++k) {
+    std::uint8_t* at = image.data() + k * kQuickKeyRecordBytes;
+    const QuickKeyRecord& record = records_[static_cast<std::size_t>(k)];
+    at[0] = static_cast<std::uint8_t>(record.count & 0xFF);
+    at[1] = static_cast<std::uint8_t>(record.count >> 8);
+    for (int i = 0; i < kQuickKeyMaxKeys; ++i) {
+      Key key = record.keys[static_cast<std::size_t>(i)];
+      at[2 + 2 * i] = static_cast<std::uint8_t>(key & 0xFF);
+      at[3 + 2 * i] = static_cast<std::uint8_t>(key >> 8);
+    }
+  }
+  return image;
+}
+
+std::size_t QuickKeyTable::load(const std::string& fileName) {
+  std::array<std::uint8_t, kQuickKeyFileSize> image{};
+  std::size_t got = 0;
+  FileHandle handle = fileSystem().open(fileName, kOpenRead);
+  if (handle != kNoFile) {
+    while (got < image.size()) {
+      long n = fileSystem().read(handle, image.data() + got, image.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    fileSystem().close(handle);
+  }
+  fromBytes(image.data(), got);
+  return got;
+}
+
+bool QuickKeyTable::save(const std::string& fileName) const {
+  FileHandle handle = fileSystem().open(fileName, kOpenWrite | kOpenCreate | kOpenTruncate);
+  if (handle == kNoFile) return false;
+  const auto image = toBytes();
+  std::size_t done = 0;
+  while (done < image.size()) {
+    long n = fileSystem().write(handle, image.data() + done, image.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bool closed = fileSystem().close(handle);
+  return done == image.size() && closed;
+}
+
+}  // namespace tolvar
