@@ -1,0 +1,240 @@
+// The browsing display: display modes, word list, context line, Mode menu
+// and browsing keys.
+#include "shell/browsing_display.h"
+
+#include <algorithm>
+
+#include "shell/shell.h"
+#include "ui/palette.h"
+#include "ui/status_line.h"
+
+namespace tolvar {
+
+namespace {
+
+// Windows drawn on demand: created, drawn into, destroyed without having
+// been shown, so what they drew stays on the screen.
+constexpr int kHeaderTop = 1, kHeaderLeft = 0, kHeaderWidth = 22, kHeaderHeight = 2;
+constexpr int kListTop = 3, kListLeft = 0, kListWidth = 22, kListHeight = 20;
+constexpr int kBookmarkTop = 1, kLineLeft = 25, kBookmarkWidth = 30;
+constexpr int kContextTop = 2, kContextWidth = 54;
+// The lower window of the Data display.
+constexpr int kLowerTop = 13, kLowerLeft = 0, kLowerWidth = 80, kLowerHeight = 10;
+// A word of at most this many characters gets the frequency in 5 columns.
+constexpr std::size_t kShortWord = 14;
+constexpr int kFrequencyColumns = 5;
+
+constexpr char kModeMenuLine[] = "Word Text Browse Data";
+
+// Scan codes of the browsing keys and the Mode menu.
+constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+                       kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81;
+constexpr std::uint8_t kScanW = 17, kScanT = 20, kScanB = 48, kScanD = 32;
+
+}  // namespace
+
+std::string wordListLine(std::string_view text, unsigned frequency) {
+  std::string number = std::to_string(frequency);
+  std::string line;
+  if (text.size() <= kShortWord) {
+    line.assign(text);
+    line.resize(kShortWord, ' ');
+    line.append(number.size() < kFrequencyColumns ? kFrequencyColumns - number.size() : 0, ' ');
+    line += number;
+  } else {
+    std::size_t room = kWordLineLength > number.size() ? kWordLineLength - number.size() : 0;
+    if (text.size() > room) {
+      line.assign(text.substr(0, room > 0 ? room - 1 : 0));
+      line += '+';
+    } else {
+      line.assign(text);
+      line.resize(room, ' ');
+    }
+    line += number;
+  }
+  return line;
+}
+
+BrowsingDisplay::BrowsingDisplay(Shell& shell)
+    : shell_(shell),
+      verseWindow_(kColourVerse, kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth,
+                   kVerseWindowHeight, true, true, 0),
+      screenChannel_(verseWindow_) {}
+
+BrowsingDisplay::~BrowsingDisplay() {
+  // The lower window is newer than the verse window: it goes first.
+  lowerWindow_.reset();
+}
+
+void BrowsingDisplay::placeVerseWindow(int row, int column, int height, int width) {
+  verseWindow_.hideWindow();
+  verseWindow_.moveWindow(row, column, width, height, kKeepFrame);
+  verseWindow_.showWindow();
+  showCurrentVerse();
+}
+
+void BrowsingDisplay::showCurrentVerse() {
+  settle(shell_.currentVerse, shell_.text(), this);
+}
+
+void BrowsingDisplay::setDisplayMode(int mode) {
+  if (!lowerWindow_)
+    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground, kLowerTop, kLowerLeft,
+                                                kLowerWidth, kLowerHeight, true, false, 0);
+  // The notes database brings the note editor; until then there is none, so
+  // leaving Data never has one to close and Data itself gives Browse.
+  const bool haveNoteEditor = false;
+  const int newMode = (mode == kModeData && !haveNoteEditor) ? kModeBrowse : mode;
+  switch (newMode) {
+    case kModeBrowse:
+      if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
+      if (mode_ != kModeBrowse)
+        placeVerseWindow(kVerseWindowTop, 0, kVerseWindowHeight, kScreenColumns);
+      break;
+    case kModeWord:
+    case kModeText:
+      if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
+      if (!isWordDisplay())
+        placeVerseWindow(kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowHeight,
+                         kVerseWindowNarrowWidth);
+      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground,
+                      newMode == kModeWord ? '<' : '>');
+      break;
+    default:
+      // Data with a note editor is drawn by the notes commands; other values
+      // leave the windows alone.
+      break;
+  }
+  const bool wasWordDisplay = isWordDisplay();
+  mode_ = newMode;
+  if (wasWordDisplay != isWordDisplay()) showWordList(true);
+  showContextLine();
+}
+
+void BrowsingDisplay::showWordList(bool force) {
+  WordTable& words = shell_.words();
+  WordRecord* current = shell_.currentWord;
+  TextWindow header(kColourVerse, kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight, false,
+                    false, 0);
+  if (current == nullptr || words.count() == 0) {
+    // Nothing loaded: only the header can be cleared.
+    header.paintWindow();
+    return;
+  }
+  const std::int64_t index = words.indexOf(current);
+  WordRecord* first = words.clampRecord(index - kWordListReach);
+  WordRecord* last = words.clampRecord(index + kWordListReach);
+  const std::int64_t firstIndex = words.indexOf(first);
+  const std::int64_t lastIndex = words.indexOf(last);
+  if (firstIndex != index - kWordListReach || lastIndex != index + kWordListReach) force = true;
+
+  if (isWordDisplay()) {
+    TextWindow list(kColourVerse, kListTop, kListLeft, kListWidth, kListHeight, true, false, 0);
+    if (force) {
+      list.paintWindow();
+      header.paintWindow();
+    }
+    list.setWindowCursor(0, 0);
+    for (std::int64_t i = firstIndex; i <= lastIndex; ++i) {
+      WordRecord* record = words.recordAt(static_cast<std::uint32_t>(i));
+      if (record == current) list.setColour(kColourCurrentWord);
+      std::string line = wordListLine(record->view(), record->frequency);
+      // The line and its terminating zero, which shows as a blank.
+      list.writeCells(line.c_str(), kWordLineLength + 1);
+      if (record == current) list.setColour(kColourVerse);
+      list.moveWindowCursor(1, 0);
+    }
+  } else {
+    header.paintWindow();
+    header.writeString("Current word");
+    header.setWindowCursor(1, 0);
+    // Cut to the header's width, so a long word cannot run into the context line.
+    header.writeString(current->view().substr(0, kHeaderWidth));
+  }
+}
+
+void BrowsingDisplay::showContextLine() {
+  TextWindow bookmarkLine(kColourBackground, kBookmarkTop, kLineLeft, kBookmarkWidth, 1, false,
+                          false, 0);
+  TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false,
+                         0);
+  bookmarkLine.paintWindow();
+  bookmarkLine.writeString("Bookmark:");
+  bookmarkLine.writeString(formatReference(shell_.bookmark, true, true));
+  contextLine.paintWindow();
+  contextLine.writeString("Context:");
+  contextLine.writeString(formatReference(shell_.frontMark, true, true));
+  contextLine.writeString(" - ");
+  contextLine.writeString(formatReference(shell_.backMark, true, true));
+}
+
+void BrowsingDisplay::modeMenu() {
+  setStatus(kModeMenuLine);
+  switch (scanCode(shell_.mainKeys.nextKey())) {
+    case kScanW: setDisplayMode(kModeWord); break;
+    case kScanT: setDisplayMode(kModeText); break;
+    case kScanB: setDisplayMode(kModeBrowse); break;
+    case kScanD: setDisplayMode(kModeData); break;
+    default: break;
+  }
+  setStatus(nullptr);
+}
+
+void BrowsingDisplay::moveCurrentWord(std::int64_t by) {
+  if (shell_.currentWord == nullptr) return;
+  shell_.currentWord = shell_.words().moveRecord(shell_.currentWord, by);
+  showWordList(false);
+}
+
+bool BrowsingDisplay::browseKey(std::uint8_t scan) {
+  const bool word = mode_ == kModeWord;
+  ScriptureText& text = shell_.text();
+  VerseRef& verse = shell_.currentVerse;
+  switch (scan) {
+    case kScanEnter: showCurrentVerse(); return true;
+    case kScanHome: step(verse, kPreviousBook, text, this); return true;
+    case kScanEnd: step(verse, kNextBook, text, this); return true;
+    case kScanPgUp:
+      if (word) moveCurrentWord(-kWordPage);
+      else step(verse, kPreviousChapter, text, this);
+      return true;
+    case kScanPgDn:
+      if (word) moveCurrentWord(kWordPage);
+      else step(verse, kNextChapter, text, this);
+      return true;
+    case kScanUp:
+      if (word) moveCurrentWord(-1);
+      else step(verse, kPreviousVerse, text, this);
+      return true;
+    case kScanDown:
+      if (word) moveCurrentWord(1);
+      else step(verse, kNextVerse, text, this);
+      return true;
+    case kScanLeft:
+      if (word || mode_ == kModeText) setDisplayMode(kModeWord);
+      return true;
+    case kScanRight:
+      if (word || mode_ == kModeText) setDisplayMode(kModeText);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void BrowsingDisplay::present(const VerseRef& ref) {
+  shell_.writeVerse(ref, screenChannel_);
+}
+
+void BrowsingDisplay::clearVerseWindow() {
+  verseWindow_.paintWindow();
+}
+
+void BrowsingDisplay::pushStatus(std::string_view text) {
+  setStatus(std::string(text).c_str());
+}
+
+void BrowsingDisplay::popStatus() {
+  setStatus(nullptr);
+}
+
+}  // namespace tolvar

@@ -1,0 +1,90 @@
+// The shell's owner object: creation of the long-lived objects, the entry
+// routine's start-up and tear-down, and the hit-navigation commands.
+#include "shell/shell.h"
+
+#include "ui/dialogs.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
+#include "ui/status_line.h"
+
+namespace tolvar {
+
+namespace {
+
+// The title line: one row across the top in the reversed background colour.
+constexpr char kBanner[] = "             tolvar 1.0 - Bible concordance and study program";
+
+}  // namespace
+
+UiToolkitStep::~UiToolkitStep() {
+  closeStatusLine();
+}
+
+Shell::Shell()
+    : background(kColourBackground, 0, 0, kScreenColumns, kScreenRows, false, true, 0) {
+  // Help asked for in a prompt (F1) reads the topic list's keys through the
+  // main quick-key reader, like every other menu.
+  help.installHelpHandler(mainKeys);
+}
+
+Shell::~Shell() = default;
+
+void Shell::startUp(const StartupSettings& settings) {
+  // The editor's extension and buffer size wait for the built-in editor.
+  (void)settings;
+  titleWindow = std::make_unique<TextWindow>(kColourBackground | kColourReversed, 0, 0,
+                                             kScreenColumns, 1, false, false, 0);
+  titleWindow->paintWindow();
+  titleWindow->writeString(kBanner);
+  // Hidden for the whole run, except where a prompt shows it.
+  pushCursor(true);
+  concordance.startUp();
+  currentWord = words().findNearest(kStartWord);
+  display.setDisplayMode(kModeWord);
+}
+
+void Shell::tearDown() {
+  titleWindow.reset();
+}
+
+int Shell::run(const StartupSettings& settings) {
+  startUp(settings);
+  mainMenu();
+  tearDown();
+  return 0;
+}
+
+SearchContext Shell::searchContext() {
+  return SearchContext{words(), text(), frontMark, backMark};
+}
+
+HitNavigation Shell::navigation() {
+  return HitNavigation{searchContext(), lists,        wordHistory, searchHistory,
+                       output,          currentVerse, display};
+}
+
+void Shell::firstOccurrence() {
+  HitNavigation nav = navigation();
+  tolvar::firstOccurrence(nav, *currentWord);
+}
+
+void Shell::nextWordHit() {
+  HitNavigation nav = navigation();
+  tolvar::nextWordHit(nav, *currentWord);
+}
+
+void Shell::previousWordHit() {
+  HitNavigation nav = navigation();
+  tolvar::previousWordHit(nav);
+}
+
+void Shell::reportMemory() {
+  tolvar::reportMemory(words().account());
+}
+
+bool Shell::writeVerse(const VerseRef& verse, OutputChannel& channel) {
+  return showCurrentVerse(verse, channel, output, text(),
+                          highlightingFor(output, currentWord, lists));
+}
+
+}  // namespace tolvar

@@ -1,0 +1,149 @@
+// The shell: the one object that owns the program's long-lived state, the
+// entry routine's start-up and tear-down, the main menu and the commands it
+// runs. The members are declared in the order in which they must be created,
+// so that they are destroyed in the reverse order by the language itself:
+// the background window first and last, the search lists, the status line
+// and the editor's key reader newest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/concordance.h"
+#include "core/startup.h"
+#include "core/verse_ref.h"
+#include "core/word_table.h"
+#include "help/help_file.h"
+#include "quickkeys/quick_key_reader.h"
+#include "search/history.h"
+#include "search/output_channel.h"
+#include "search/run_output.h"
+#include "search/search_lists.h"
+#include "search/verse_output.h"
+#include "shell/browsing_display.h"
+#include "ui/text_window.h"
+
+namespace tolvar {
+
+// Files the shell opens at creation.
+constexpr char kMainQuickKeys[] = "tolvar.qck";
+constexpr char kEditorQuickKeys[] = "quarnide.qck";
+// Where the bookmark starts: Matthew 1:1.
+constexpr VerseRef kInitialBookmark{40, 1, 1};
+// The word made current after loading.
+constexpr char kStartWord[] = "jesus";
+
+// The help system, bound to its file when it is created.
+class ShellHelp : public HelpFile {
+ public:
+  ShellHelp() { openHelp(kHelpFileName); }
+};
+
+// The toolkit's own step: nothing to set up (the status line is made on
+// first use); at the end the status-line window is removed.
+class UiToolkitStep {
+ public:
+  UiToolkitStep() = default;
+  ~UiToolkitStep();
+  UiToolkitStep(const UiToolkitStep&) = delete;
+  UiToolkitStep& operator=(const UiToolkitStep&) = delete;
+};
+
+// An editor that takes nothing: output to the editor fails until the
+// built-in editor is there.
+class NoEditor : public TextInserter {
+ public:
+  bool insertText(std::string_view) override { return false; }
+};
+
+class Shell {
+ public:
+  // Creates the long-lived objects in declaration order. Reads tolvar.qck,
+  // quarnide.qck and marnoth.hlp from the current folder (the help system
+  // reports a missing help file in a message box).
+  Shell();
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // The entry routine's start-up: title window with the banner and the
+  // hidden cursor, bible.ind (fatal "Could not find bible.ind" when it does
+  // not open), the book file list and the vocabulary with the progress
+  // meter, "jesus" as the current word, the Word display.
+  void startUp(const StartupSettings& settings);
+  // The entry routine's tear-down: the title window is closed.
+  void tearDown();
+  // Start-up, main menu and tear-down; the program's exit code (0).
+  int run(const StartupSettings& settings);
+
+  // The command loop; returns when the user quits (Esc and Y, or Alt-Q).
+  void mainMenu();
+
+  // --- commands of the main menu ----------------------------------------
+  // "Word to find": the current word becomes the nearest word of the input.
+  void findWord();
+  // "Book Chapter:Verse": the current verse becomes the verse typed.
+  void askReference();
+  // Search, Next and Previous on the current word.
+  void firstOccurrence();
+  void nextWordHit();
+  void previousWordHit();
+  // The Bookmark menu: one key.
+  void bookmarkMenu();
+  // The Output menu: a scope or the Format sub-menu, then a destination.
+  void outputMenu();
+  // Alt-S: the free memory in a message box.
+  void reportMemory();
+  // C: the combined-search dialog.
+  void combinedSearch();
+  // E: the built-in editor (not there yet: does nothing).
+  void runEditor();
+  // D: the notes database (not there yet: does nothing).
+  void dataMenu();
+
+  // --- verse output --------------------------------------------------------
+  // Writes the verse to the channel in the current output format with the
+  // current highlighting; false when a write failed.
+  bool writeVerse(const VerseRef& verse, OutputChannel& channel);
+  // Shows the current verse once with showCurrent (after the delay when
+  // wait is set) and handles the keys typed meanwhile through the main
+  // quick-key reader: Esc or Q stop (false), F faster, S slower, C
+  // "Waiting", others are ignored. False also when the output failed.
+  bool showTimed(bool wait, const std::function<bool()>& showCurrent);
+  // Sends the verses of the output scope through the channel, with
+  // "Cease Slower Faster Quit" on the status line.
+  void runOutput(OutputChannel& channel, bool wait);
+
+  // The hit navigation's view of the shell.
+  HitNavigation navigation();
+  SearchContext searchContext();
+
+  WordTable& words() { return concordance.words(); }
+  ScriptureText& text() { return concordance.text(); }
+
+  // ---- the long-lived objects, in creation order ------------------------
+  TextWindow background;
+  Concordance concordance;  // the word table, with its file and text reader
+  WordRecord* currentWord = nullptr;
+  VerseRef currentVerse = firstVerse;
+  VerseRef frontMark = firstVerse;
+  VerseRef backMark = lastVerse;
+  VerseRef bookmark = kInitialBookmark;
+  History wordHistory;
+  History searchHistory;
+  ShellHelp help;
+  QuickKeyReader mainKeys{kMainQuickKeys};
+  OutputSettings output;
+  TimedDelay delay;  // before each verse of a run on the screen
+  BrowsingDisplay display{*this};
+  SearchLists lists;
+  UiToolkitStep uiStep;
+  QuickKeyReader editorKeys{kEditorQuickKeys};
+
+  // Created by the entry routine for its run.
+  std::unique_ptr<TextWindow> titleWindow;
+  NoEditor fileEditor;
+};
+
+}  // namespace tolvar

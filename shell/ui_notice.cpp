@@ -1,0 +1,32 @@
+// Core's notices on the toolkit: message box and progress meter.
+#include "shell/ui_notice.h"
+
+#include "ui/dialogs.h"
+
+namespace tolvar {
+
+namespace {
+
+// The longest text a message box can show within the screen's width.
+constexpr std::size_t kMaxMessage = 62;
+
+}  // namespace
+
+void UiNotice::message(std::string_view text) {
+  messageBox(text.substr(0, kMaxMessage));
+}
+
+void UiNotice::progressOpen(std::string_view caption) {
+  meter_ = std::make_unique<ProgressMeter>(caption, true, true);
+  meter_->showMeter(true);
+}
+
+void UiNotice::progressSet(int percent) {
+  if (meter_) meter_->setMeter(percent);
+}
+
+void UiNotice::progressClose() {
+  meter_.reset();
+}
+
+}  // namespace tolvar
