@@ -1,0 +1,166 @@
+// Palettes (built in, from colours.pal, monochrome), colour codes, and the
+// progress meter.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/screen_harness.h"
+#include "ui/dialogs.h"
+#include "ui/palette.h"
+#include "ui/progress_meter.h"
+#include "ui/screen.h"
+#include "ui/text_window.h"
+
+namespace tolvar {
+namespace {
+
+using test::ScreenHarness;
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+int openFileCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+struct BuiltInCase {
+  bool mono;
+  std::uint8_t message;
+  std::uint8_t selected;
+  std::uint8_t list;
+};
+
+class BuiltInPaletteTest : public ::testing::TestWithParam<BuiltInCase> {};
+
+TEST_P(BuiltInPaletteTest, MessageBoxAndPickListColours) {
+  ScreenHarness::Options options;
+  options.monochrome = GetParam().mono;
+  ScreenHarness h(options);
+  EXPECT_FALSE(h.run([] { messageBox("Hello"); }));
+  EXPECT_EQ(h.screen().attributeAt(11, 40), GetParam().message) << h.dump();
+  EXPECT_EQ(attributeOf(kColourPickSelected), GetParam().selected);
+  EXPECT_EQ(attributeOf(kColourPickList), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, BuiltInPaletteTest,
+                         ::testing::Values(BuiltInCase{false, 0x4F, 0x4F, 0x1F},
+                                           BuiltInCase{true, 0x07, 0x70, 0x07}),
+                         [](const auto& info) { return info.param.mono ? "Mono" : "Colour"; });
+
+TEST(PaletteTest, BuiltInTablesMatchTheirEntries) {
+  EXPECT_EQ(builtInPalette(false)[5], 0x71);
+  EXPECT_EQ(builtInPalette(false)[9], 0x1E);
+  EXPECT_EQ(builtInPalette(false)[6], 0x4F);
+  EXPECT_EQ(builtInPalette(true)[5], 0x70);
+  EXPECT_EQ(builtInPalette(true)[12], 0x07);
+}
+
+TEST(PaletteTest, ShortPaletteFileLeavesTheRestBlackOnBlack) {
+  ScreenHarness h;
+  h.writeFile("colours.pal", std::string("\x21\x22\x23\x24\x25", 5));
+  int filesBefore = openFileCount();
+  initScreen();
+  EXPECT_EQ(openFileCount(), filesBefore) << "the palette file is closed after reading";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(palette()[i], 0x21 + i);
+  for (int i = 5; i < kPaletteSize; ++i) EXPECT_EQ(palette()[i], 0);
+}
+
+TEST(PaletteTest, FullPaletteFileWinsOverTheMonochromeDefaults) {
+  ScreenHarness::Options options;
+  options.monochrome = true;
+  ScreenHarness h(options);
+  h.writeFile("colours.pal", "\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E" "extra");
+  initScreen();
+  for (int i = 0; i < kPaletteSize; ++i) EXPECT_EQ(palette()[i], 0x1E);
+}
+
+TEST(PaletteTest, UnreadablePaletteFileFallsBackToTheBuiltInPalette) {
+  ScreenHarness h;
+  ASSERT_EQ(mkdir("colours.pal", 0755), 0);
+  initScreen();
+  EXPECT_EQ(palette(), builtInPalette(false));
+}
+
+struct ReverseCase {
+  std::uint8_t entry;
+  std::uint8_t code;
+  std::uint8_t expected;
+};
+
+class ReverseTest : public ::testing::TestWithParam<ReverseCase> {};
+
+TEST_P(ReverseTest, ReversedCodesSwapForegroundAndBackground) {
+  ScreenHarness h;
+  std::string pal(kPaletteSize, '\x07');
+  pal[1] = static_cast<char>(GetParam().entry);
+  h.writeFile("colours.pal", pal);
+  initScreen();
+  EXPECT_EQ(attributeOf(GetParam().code), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReverseTest,
+                         ::testing::Values(ReverseCase{0x1F, 0x81, 0x71},
+                                           ReverseCase{0x9E, 0x81, 0x69},
+                                           ReverseCase{0x1F, 0x01, 0x1F},
+                                           ReverseCase{0x07, 0x81, 0x70}));
+
+TEST(PaletteTest, PutColouredCharUsesTheCodeAttribute) {
+  ScreenHarness h;
+  initScreen();
+  putColouredChar(3, 4, kColourHighlight, 0x10);
+  EXPECT_EQ(getCell(3, 4), makeCell(0x10, 0x1E));
+  EXPECT_EQ(attributeOf(40), 0) << "codes beyond the palette give 0";
+}
+
+TEST(ProgressMeterTest, ThirtySevenPercent) {
+  ScreenHarness h;
+  {
+    ProgressMeter meter("Loading data files", true, true);
+    EXPECT_EQ(meter.meterWidth(), 26);
+    meter.showMeter(true);
+    meter.setMeter(37);
+    auto s = h.screen();
+    // Outer window at row 10, column 27; text area from row 11, column 28.
+    EXPECT_EQ(s.characterAt(10, 27), 0xC9);
+    EXPECT_EQ(s.characterAt(10, 52), 0xBB);
+    EXPECT_EQ(s.text(11, 28 + 3, 18), "Loading data files");
+    EXPECT_EQ(s.text(12, 28 + 2, 20), std::string(20, ' '));
+    EXPECT_EQ(s.attributeRow(12, 28 + 2, 28 + 8), repeat("71", 7));
+    EXPECT_EQ(s.attributeRow(12, 28 + 9, 28 + 21), repeat("4F", 13));
+    EXPECT_EQ(s.attributeAt(12, 28 + 1), 0x1F);
+    EXPECT_EQ(s.text(13, 28 + 10, 4), " 37%");
+    EXPECT_EQ(s.characterAt(11, 53), 0xDB) << "shadow right of the frame";
+    meter.setMeter(100);
+    EXPECT_EQ(h.screen().attributeRow(12, 28 + 2, 28 + 21), repeat("71", 20));
+    EXPECT_EQ(h.screen().text(13, 28 + 10, 4), "100%");
+    meter.showMeter(false);
+    EXPECT_EQ(h.screen().characterAt(10, 27), 0);
+  }
+  EXPECT_EQ(windowCount(), 0);
+}
+
+TEST(ProgressMeterTest, WidthFollowsLongCaptionsRoundedToEven) {
+  ScreenHarness h;
+  ProgressMeter odd(std::string(31, 'x'), false, false);
+  EXPECT_EQ(odd.meterWidth(), 35);
+  ProgressMeter small("Building Menu", false, false);
+  EXPECT_EQ(small.meterWidth(), 26);
+  small.showMeter(true);
+  small.setMeter(50);
+  EXPECT_EQ(h.screen().text(13, 28 + 10, 4), "    ") << "no percentage without showPercent";
+  EXPECT_EQ(h.screen().characterAt(11, 53), 0) << "no shadow";
+}
+
+}  // namespace
+}  // namespace tolvar
