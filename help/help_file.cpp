@@ -173,8 +173,18 @@ std::vector<std::string> HelpFile::layoutTopic(int index) {
 
 void HelpFile::showHelp(const char* topicName, KeySource& keys) {
   if (!open_ || showing_ || !helpWindow_) return;
-  showing_ = true;
-  helpWindow_->showWindow();
+  // Puts the screen back and ends the viewer however the loop is left.
+  struct Viewing {
+    HelpFile& help;
+    explicit Viewing(HelpFile& h) : help(h) {
+      help.showing_ = true;
+      help.helpWindow_->showWindow();
+    }
+    ~Viewing() {
+      help.helpWindow_->hideWindow();
+      help.showing_ = false;
+    }
+  } viewing(*this);
   PickList list(kPickListCentre, kHelpListColumn, true);
   for (const HelpTopic& topic : topics_) list.addItem(topic.name);
   int current = topicName == nullptr ? -1 : findTopicIndex(topicName);
@@ -191,8 +201,6 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
     current = list.runPickList(keys, current, last);
     if (last == kKeyEsc) break;
   }
-  helpWindow_->hideWindow();
-  showing_ = false;
 }
 
 void HelpFile::installHelpHandler(KeySource& keys) {

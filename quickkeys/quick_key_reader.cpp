@@ -105,7 +105,12 @@ void QuickKeyReader::showQuickKeyList() {
       characters[i] = static_cast<char>(charCode(record.keys[static_cast<std::size_t>(i)]));
     list.writeCells(characters, record.count);
   }
-  setStatus("Save (Fn) Help");
+  // The status line is popped before the list window goes, however the
+  // loop is left.
+  struct StatusLine {
+    StatusLine() { setStatus("Save (Fn) Help"); }
+    ~StatusLine() { setStatus(nullptr); }
+  } status;
   for (;;) {
     const std::uint8_t scan = scanCode(getKey());
     if (scan == kScanF1 || scan == kScanH) {
@@ -118,7 +123,6 @@ void QuickKeyReader::showQuickKeyList() {
       saveQuickKeys();
     break;
   }
-  setStatus(nullptr);
 }
 
 }  // namespace tolvar
