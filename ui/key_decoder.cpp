@@ -339,7 +339,11 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
     }
     char final = p[i];
     Named n = letterKey(final);
-    if (n != Named::None) {
+    if (final >= 'a' && final <= 'd') {
+      // rxvt: Ctrl with an arrow.
+      static constexpr Key kCtrlArrows[] = {kKeyCtrlUp, kKeyCtrlDown, kKeyCtrlRight, kKeyCtrlLeft};
+      emitKey(kCtrlArrows[final - 'a']);
+    } else if (n != Named::None) {
       emitKey(keyOf(n, modifiersOf(modifier)));
     } else {
       emitKey(keypadKey(final));
@@ -401,7 +405,10 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return true;  // private: ignored
   std::vector<int> v = parameters(params);
   Modifiers m = modifiersOf(parameterAt(v, 1, 1));
-  if (final == '~') {
+  if (final == '~' || final == '^' || final == '$') {
+    // rxvt marks Ctrl with "^" and Shift with "$" in place of "~".
+    if (final == '^') m.ctrl = true;
+    if (final == '$') m.shift = true;
     bool shifted = false;
     Named n = tildeKey(parameterAt(v, 0, 0), shifted);
     if (shifted) m.shift = true;
@@ -422,6 +429,12 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
     } else {
       emitKey(plainByteKey(c));
     }
+    return true;
+  }
+  if (final >= 'a' && final <= 'd') {
+    // rxvt: Shift with an arrow.
+    static constexpr Key kArrows[] = {kKeyUp, kKeyDown, kKeyRight, kKeyLeft};
+    emitKey(kArrows[final - 'a']);
     return true;
   }
   Named n = letterKey(static_cast<char>(final));

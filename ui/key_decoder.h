@@ -12,7 +12,8 @@
 //   arrows, Home/End/PgUp/PgDn/Insert/Delete (ESC [ n ~ and ESC [ A..H, ESC O
 //   A..H), F1-F12 (ESC O P..S, ESC [ 11..24 ~, ESC [ [ A..E), the xterm
 //   modifier parameter (ESC [ 1 ; m X, ESC [ n ; m ~) for Shift, Alt and Ctrl,
-//   and ESC [ 23..34 ~ as Shift-F1..Shift-F10 (Linux console and rxvt);
+//   and ESC [ 23..34 ~ as Shift-F1..Shift-F10 (Linux console and rxvt), rxvt's
+//   "^" / "$" finals and ESC [ a..d / ESC O a..d for Shift / Ctrl arrows;
 // - mouse reports, SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y):
 //   presses become MouseClick events, releases and motion are dropped.
 // Unknown sequences are consumed whole and give nothing.

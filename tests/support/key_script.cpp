@@ -17,17 +17,17 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNames[] = {
-    {"enter", kKeyEnter},       {"esc", kKeyEsc},           {"escape", kKeyEsc},
-    {"tab", kKeyTab},           {"shift-tab", kKeyShiftTab}, {"backspace", kKeyBackspace},
-    {"bs", kKeyBackspace},      {"space", kKeySpace},       {"up", kKeyUp},
-    {"down", kKeyDown},         {"left", kKeyLeft},         {"right", kKeyRight},
-    {"home", kKeyHome},         {"end", kKeyEnd},           {"pgup", kKeyPgUp},
-    {"pgdn", kKeyPgDn},         {"ins", kKeyInsert},        {"insert", kKeyInsert},
-    {"del", kKeyDelete},        {"delete", kKeyDelete},     {"ctrl-left", kKeyCtrlLeft},
-    {"ctrl-right", kKeyCtrlRight}, {"ctrl-home", kKeyCtrlHome}, {"ctrl-end", kKeyCtrlEnd},
-    {"ctrl-pgup", kKeyCtrlPgUp}, {"ctrl-pgdn", kKeyCtrlPgDn}, {"ctrl-up", kKeyCtrlUp},
-    {"ctrl-down", kKeyCtrlDown}, {"ctrl-enter", kKeyCtrlEnter}, {"f11", 0x8500},
-    {"f12", 0x8600},
+    {"Enter", kKeyEnter},         {"Esc", kKeyEsc},               {"Escape", kKeyEsc},
+    {"Tab", kKeyTab},             {"Shift-Tab", kKeyShiftTab},    {"Backspace", kKeyBackspace},
+    {"BS", kKeyBackspace},        {"Space", kKeySpace},           {"Up", kKeyUp},
+    {"Down", kKeyDown},           {"Left", kKeyLeft},             {"Right", kKeyRight},
+    {"Home", kKeyHome},           {"End", kKeyEnd},               {"PgUp", kKeyPgUp},
+    {"PgDn", kKeyPgDn},           {"Ins", kKeyInsert},            {"Insert", kKeyInsert},
+    {"Del", kKeyDelete},          {"Delete", kKeyDelete},         {"Ctrl-Left", kKeyCtrlLeft},
+    {"Ctrl-Right", kKeyCtrlRight}, {"Ctrl-Home", kKeyCtrlHome},   {"Ctrl-End", kKeyCtrlEnd},
+    {"Ctrl-PgUp", kKeyCtrlPgUp},  {"Ctrl-PgDn", kKeyCtrlPgDn},    {"Ctrl-Up", kKeyCtrlUp},
+    {"Ctrl-Down", kKeyCtrlDown},  {"Ctrl-Enter", kKeyCtrlEnter},  {"F11", 0x8500},
+    {"F12", 0x8600},              {"Alt-=", kKeyAltEquals},       {"Alt--", kKeyAltMinus},
 };
 
 std::string lower(std::string_view s) {
@@ -52,7 +52,7 @@ int functionNumber(std::string_view s) {
 Key keyFromName(std::string_view name) {
   std::string n = lower(name);
   for (const NamedKey& k : kNames) {
-    if (n == k.name) return k.key;
+    if (n == lower(k.name)) return k.key;
   }
   if (n == "lt") return keyFromCharacter('<');
   if (n == "gt") return keyFromCharacter('>');
@@ -143,11 +143,7 @@ std::string keyName(Key key) {
     return std::string(1, static_cast<char>(ch));
   }
   for (const NamedKey& k : kNames) {
-    if (k.key == key) {
-      std::string n = k.name;
-      n[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
-      return "<" + n + ">";
-    }
+    if (k.key == key) return std::string("<") + k.name + ">";
   }
   for (int f = 1; f <= 10; ++f) {
     if (key == functionKey(f)) return "<F" + std::to_string(f) + ">";
