@@ -56,7 +56,7 @@ bool HelpFile::openHelp(std::string_view fileName) {
   helpWindow_ = std::make_unique<TextWindow>(kColourHelp, row_, column_, textWidth_ + 2,
                                              textHeight_ + 2, true, false, kHelpShadow);
   // Help is shown over a prompt or a menu: the hardware cursor stays where
-  // that left it.
+  // that left it (hidden while help is up).
   helpWindow_->setCursorFollows(false);
   open_ = true;
   return true;
@@ -178,10 +178,12 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
     HelpFile& help;
     explicit Viewing(HelpFile& h) : help(h) {
       help.showing_ = true;
+      pushCursor(true);
       help.helpWindow_->showWindow();
     }
     ~Viewing() {
       help.helpWindow_->hideWindow();
+      popCursor();
       help.showing_ = false;
     }
   } viewing(*this);

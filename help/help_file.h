@@ -107,7 +107,7 @@ class HelpFile {
   // The help viewer: shows the topic named `topicName` (null, or a name the
   // file does not have: the file's first topic) in the help window beside the
   // topic list and lets the user choose other topics with Enter until Esc;
-  // then restores the screen. The list reads its keys from `keys`. Does
+  // then restores the screen. The cursor is hidden meanwhile. The list reads its keys from `keys`. Does
   // nothing when the file is not open, or when the viewer is already running.
   void showHelp(const char* topicName, KeySource& keys);
 

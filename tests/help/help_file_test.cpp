@@ -1,0 +1,274 @@
+// HelpFile: opening, damaged files, finding and laying out topics, and the
+// viewer with its topic list, reached directly and through F1 in a prompt.
+#include "help/help_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "help_compiler.h"
+#include "quickkeys/quick_key_reader.h"
+#include "tests/support/screen_harness.h"
+#include "ui/dialogs.h"
+
+namespace tolvar {
+namespace {
+
+using test::ScreenHarness;
+using test::ScreenImage;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void writeBytes(ScreenHarness& h, const Bytes& bytes) {
+  h.writeFile(kHelpFileName, std::string(bytes.begin(), bytes.end()));
+}
+
+// A help file image: header and topics given as (name, text).
+Bytes helpImage(int row, int column, int width, int height,
+                const std::vector<std::pair<std::string, std::string>>& topics) {
+  Bytes out{static_cast<std::uint8_t>(topics.size()), static_cast<std::uint8_t>(row),
+            static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(width),
+            static_cast<std::uint8_t>(height)};
+  for (const auto& [name, text] : topics) {
+    out.push_back(static_cast<std::uint8_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(static_cast<std::uint8_t>(text.size() & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(text.size() >> 8));
+    out.insert(out.end(), text.begin(), text.end());
+  }
+  return out;
+}
+
+bool anyFrameShows(ScreenHarness& h, const std::string& text) {
+  for (const ScreenImage& frame : h.display().frames())
+    if (frame.contains(text)) return true;
+  return false;
+}
+
+TEST(HelpFile, MissingOrEmptyFileIsReportedOnceAndHelpDoesNothing) {
+  for (bool empty : {false, true}) {
+    ScreenHarness h;
+    if (empty) h.writeFile(kHelpFileName, "");
+    HelpFile help;
+    h.type("<Space>");
+    ASSERT_TRUE(h.run([&] { EXPECT_FALSE(help.openHelp(kHelpFileName)); }));
+    EXPECT_TRUE(anyFrameShows(h, "Help System cannot find marnoth.hlp : Press any key"));
+    EXPECT_FALSE(help.isOpen());
+    const int waits = static_cast<int>(h.display().frames().size());
+    ASSERT_TRUE(h.run([&] { help.showHelp("General", keyboard()); }));
+    EXPECT_EQ(static_cast<int>(h.display().frames().size()), waits);  // no key was read
+  }
+}
+
+TEST(HelpFile, DamagedFilesKeepHelpClosed) {
+  const Bytes good = helpImage(1, 20, 57, 20, {{"General", "text"}, {"Macros", "more"}});
+  auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes b = good;
+    b[at] = value;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"header cut short", Bytes(good.begin(), good.begin() + 3)},
+      {"no topics", with(0, 0)},
+      {"128 topics", with(0, 128)},
+      {"more topics than the file holds", with(0, 3)},
+      {"window below the screen", with(1, 4)},    // 4 + 20 + 2 + shadow > 25
+      {"window right of the screen", with(2, 21)},
+      {"text width 0", with(3, 0)},
+      {"text height 0", with(4, 0)},
+      {"name longer than 21", with(5, 22)},
+      {"name past the end", with(5 + 1 + 7 + 2 + 4, 21)},
+      {"text past the end", with(5 + 1 + 7, 0xF0)},
+      {"last text cut off", Bytes(good.begin(), good.end() - 1)},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    writeBytes(h, c.bytes);
+    HelpFile help;
+    h.type("<Space>");
+    ASSERT_TRUE(h.run([&] { EXPECT_FALSE(help.openHelp(kHelpFileName)) << c.name; })) << c.name;
+    EXPECT_FALSE(help.isOpen()) << c.name;
+    EXPECT_TRUE(anyFrameShows(h, "Help file damaged: marnoth.hlp : Press any key")) << c.name;
+  }
+  ScreenHarness h;
+  writeBytes(h, good);
+  HelpFile help;
+  EXPECT_TRUE(help.openHelp(kHelpFileName));
+  EXPECT_EQ(help.topicCount(), 2);
+}
+
+TEST(HelpFile, FindsTopicsIgnoringCase) {
+  ScreenHarness h;
+  writeBytes(h, helpImage(1, 20, 57, 20, {{"Book Names", "a"}, {"General", "b"}, {"general", "c"}}));
+  HelpFile help;
+  ASSERT_TRUE(help.openHelp(kHelpFileName));
+  EXPECT_EQ(help.findTopicIndex("BOOK names"), 0);
+  EXPECT_EQ(help.findTopicIndex("general"), 1);  // the first of equal names
+  EXPECT_EQ(help.findTopicIndex("Gen"), -1);
+  EXPECT_EQ(help.findTopic("Generals"), nullptr);
+  ASSERT_NE(help.findTopic("book names"), nullptr);
+  EXPECT_STREQ(help.findTopic("book names")->name, "Book Names");
+}
+
+TEST(HelpFile, LaysOutRowsOfTheTextWidth) {
+  ScreenHarness h;
+  const std::string plain(130, 'a');
+  std::string text = plain;
+  const std::string runs = "abc\xFF\x05" "de";
+  const std::string trailingMarker = "xy\xFF";
+  const std::string cut(3000, 'z');
+  const std::string spaces = [] {
+    std::string s;
+    for (int i = 0; i < 1000; ++i) s += "\xFF\xFF";
+    return s;
+  }();
+  writeBytes(h, helpImage(1, 10, 60, 20,
+                          {{"Plain", plain}, {"Runs", runs}, {"Marker", trailingMarker}, {"Cut", cut},
+                           {"Spaces", spaces}, {"Empty", ""}}));
+  HelpFile help;
+  ASSERT_TRUE(help.openHelp(kHelpFileName));
+  EXPECT_EQ(help.layoutTopic(0), (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'),
+                                                            std::string(10, 'a')}));
+  EXPECT_EQ(help.layoutTopic(1), (std::vector<std::string>{"abc     de"}));
+  EXPECT_EQ(help.layoutTopic(2), (std::vector<std::string>{"xy"}));
+  // 3,000 bytes are cut to 2,011; the layout stops where its buffer is full.
+  const auto cutLines = help.layoutTopic(3);
+  std::size_t characters = 0;
+  for (const auto& line : cutLines) {
+    EXPECT_LE(line.size(), 60u);
+    characters += line.size();
+  }
+  EXPECT_LE(characters + 2 * (cutLines.size() - 1), static_cast<std::size_t>(kHelpLayoutBytes));
+  EXPECT_GT(characters, 1900u);
+  const auto spaceLines = help.layoutTopic(4);
+  EXPECT_FALSE(spaceLines.empty());
+  EXPECT_EQ(spaceLines[0], std::string(60, ' '));
+  EXPECT_TRUE(help.layoutTopic(5).empty());
+  EXPECT_TRUE(help.layoutTopic(6).empty());
+  EXPECT_TRUE(help.layoutTopic(-1).empty());
+}
+
+TEST(HelpFile, CompiledSourceRoundTrips) {
+  ScreenHarness h;
+  CompiledHelp compiled;
+  std::string error;
+  ASSERT_TRUE(compileHelp("%window 2 24 30 6\n"
+                          "%topic Second\n"
+                          "A paragraph long enough to wrap over more than one row of thirty.\n"
+                          "\n"
+                          "K  an item that wraps under its text\n"
+                          "%topic First\n"
+                          "|   spaced    out\n",
+                          compiled, error))
+      << error;
+  writeBytes(h, helpFileBytes(compiled));
+  HelpFile help;
+  ASSERT_TRUE(help.openHelp(kHelpFileName));
+  EXPECT_EQ(help.windowRow(), 2);
+  EXPECT_EQ(help.windowColumn(), 24);
+  EXPECT_EQ(help.textWidth(), 30);
+  EXPECT_EQ(help.textHeight(), 6);
+  ASSERT_EQ(help.topicCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(help.topic(i).name, compiled.topics[static_cast<std::size_t>(i)].name);
+    std::vector<std::string> expected = compiled.topics[static_cast<std::size_t>(i)].rows;
+    std::vector<std::string> got = help.layoutTopic(i);
+    ASSERT_EQ(got.size(), expected.size()) << i;
+    for (std::size_t r = 0; r < got.size(); ++r) {
+      std::string padded = expected[r];
+      if (r + 1 < got.size()) padded.resize(30, ' ');
+      EXPECT_EQ(got[r], padded) << i << " row " << r;
+    }
+  }
+}
+
+// Three topics in file order Zeta, Alpha, Mid: the list shows them sorted.
+void writeThreeTopics(ScreenHarness& h) {
+  writeBytes(h, helpImage(1, 20, 57, 20,
+                          {{"Zeta", "The last topic."}, {"Alpha", "The first text."}, {"Mid", "Middle text."}}));
+}
+
+TEST(HelpFile, ViewerMovesTheSelectionWithoutChangingTheTextUntilEnter) {
+  ScreenHarness h;
+  writeThreeTopics(h);
+  HelpFile help;
+  ASSERT_TRUE(help.openHelp(kHelpFileName));
+  h.type("<Down>");
+  EXPECT_FALSE(h.run([&] { help.showHelp("alpha", keyboard()); }));
+  ScreenImage s = h.screen();
+  // The help window: frame at row 1, column 20, text from row 2, column 21.
+  EXPECT_EQ(s.text(1, 20, 1), "╔");
+  EXPECT_EQ(s.text(2, 21, 15), "The first text.");
+  EXPECT_EQ(s.attributeAt(2, 21), 0x1F);
+  // The topic list at column 1, 7 wide, 5 high, centred: rows 10-14.
+  EXPECT_EQ(s.text(10, 1, 7), "╔═════╗");
+  EXPECT_EQ(s.text(11, 2, 5), "Alpha");
+  EXPECT_EQ(s.text(12, 2, 5), "Mid  ");
+  EXPECT_EQ(s.text(13, 2, 5), "Zeta ");
+  EXPECT_EQ(s.attributeAt(11, 2), 0x1F);
+  EXPECT_EQ(s.attributeAt(12, 2), 0x4F);  // moved to Mid, text still Alpha's
+
+  h.type("<Down><Enter>");
+  EXPECT_FALSE(h.run([&] { help.showHelp("Alpha", keyboard()); }));
+  s = h.screen();
+  EXPECT_EQ(s.text(2, 21, 15), "Middle text.   ");
+  EXPECT_EQ(s.attributeAt(12, 2), 0x4F);
+}
+
+TEST(HelpFile, ViewerStartsAtTheFirstTopicForUnknownNamesAndRestoresTheScreenOnEsc) {
+  for (const char* name : {"no such topic", static_cast<const char*>(nullptr)}) {
+    ScreenHarness h;
+    writeThreeTopics(h);
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName));
+    const ScreenImage before(h.screen());
+    EXPECT_FALSE(h.run([&] { help.showHelp(name, keyboard()); }));
+    EXPECT_EQ(h.screen().text(2, 21, 15), "The last topic.");
+    EXPECT_EQ(h.screen().attributeAt(13, 2), 0x4F);  // Zeta, the file's first topic
+
+    h.type("<Down><Enter><Esc>");
+    ASSERT_TRUE(h.run([&] { help.showHelp(name, keyboard()); }));
+    const ScreenImage after(h.screen());
+    for (int r = 0; r < 25; ++r) {
+      EXPECT_EQ(after.rowBytes(r), before.rowBytes(r)) << r;
+      EXPECT_EQ(after.attributeRow(r), before.attributeRow(r)) << r;
+    }
+  }
+}
+
+TEST(HelpFile, HelpInsideHelpIsIgnored) {
+  ScreenHarness h;
+  writeThreeTopics(h);
+  HelpFile help;
+  ASSERT_TRUE(help.openHelp(kHelpFileName));
+  QuickKeyReader reader("");
+  help.installHelpHandler(reader);
+  // In the viewer: Alt-= opens the quick-key list, whose F1 asks for help
+  // again; that request is ignored, Esc closes the list, Esc leaves help.
+  const ScreenImage before(h.screen());
+  h.type("<Alt-=><F1><Esc><Esc>");
+  ASSERT_TRUE(h.run([&] { help.showHelp("Mid", reader); }));
+  EXPECT_EQ(h.keysLeft(), 0);
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << r;
+}
+
+TEST(HelpFile, DestroyingTheHelpRemovesTheHook) {
+  ScreenHarness h;
+  writeThreeTopics(h);
+  QuickKeyReader reader("");
+  {
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName));
+    help.installHelpHandler(reader);
+  }
+  ASSERT_TRUE(h.run([] { showHelp("Alpha"); }));
+  EXPECT_TRUE(h.display().frames().empty());
+}
+
+}  // namespace
+}  // namespace tolvar
