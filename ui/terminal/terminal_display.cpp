@@ -175,6 +175,7 @@ bool TerminalDisplay::Impl::start() {
   typeahead(-1);  // never cut a refresh short because input is waiting
   gRestoreLength = 0;
   addRestoreCapability("sgr0");
+  addRestoreCapability("clear");
   addRestoreCapability("cnorm");
   addRestoreCapability("rmcup");
   gActive = 1;
@@ -214,6 +215,11 @@ void TerminalDisplay::Impl::stop() {
     mouseOn_ = false;
     gMouseOn = 0;
   }
+  // Leave nothing of the program's screen behind, also on terminals without
+  // an alternate screen (or where a resize let its rows through).
+  attrset(A_NORMAL);
+  erase();
+  refresh();
   curs_set(1);
   endwin();
   gActive = 0;
