@@ -32,7 +32,7 @@ bool sameIgnoringCase(std::string_view a, const char* b) {
 HelpFile::HelpFile() = default;
 
 HelpFile::~HelpFile() {
-  if (handlerInstalled_) setHelpHandler({});
+  uninstallHelpHandler();
   closeHelp();
 }
 
@@ -209,6 +209,12 @@ void HelpFile::installHelpHandler(KeySource& keys) {
   KeySource* source = &keys;
   setHelpHandler([this, source](const char* topic) { showHelp(topic, *source); });
   handlerInstalled_ = true;
+}
+
+void HelpFile::uninstallHelpHandler() {
+  if (!handlerInstalled_) return;
+  setHelpHandler({});
+  handlerInstalled_ = false;
 }
 
 }  // namespace tolvar

@@ -79,7 +79,7 @@ struct HelpTopic {
 class HelpFile {
  public:
   HelpFile();
-  // closeHelp; also removes the help hook if this object installed it.
+  // closeHelp; also uninstallHelpHandler.
   ~HelpFile();
   HelpFile(const HelpFile&) = delete;
   HelpFile& operator=(const HelpFile&) = delete;
@@ -112,8 +112,11 @@ class HelpFile {
   void showHelp(const char* topicName, KeySource& keys);
 
   // Makes this object the ui's help handler (F1 in inputLine), reading the
-  // topic list's keys from `keys`, which must outlive this object.
+  // topic list's keys from `keys`, which must stay alive while help can be
+  // asked for: until uninstallHelpHandler or the destruction of this object.
   void installHelpHandler(KeySource& keys);
+  // Removes the handler again if this object installed it.
+  void uninstallHelpHandler();
 
   int topicCount() const { return static_cast<int>(topics_.size()); }
   const HelpTopic& topic(int index) const { return topics_[static_cast<std::size_t>(index)]; }
