@@ -1,0 +1,137 @@
+// The main menu: quitting, letters in any case, the prompts of Find, the
+// memory report, and start-up without bible.ind.
+#include <gtest/gtest.h>
+
+#include "core/notice.h"
+#include "tests/fixtures/fixtures.h"
+#include "tests/shell/shell_session.h"
+
+namespace tolvar::test {
+namespace {
+
+constexpr char kMenuLine[] = "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data";
+
+TEST(MainMenu, EscAsksBeforeQuitting) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("<Esc>"));
+  EXPECT_TRUE(s.screen().contains("Quit : (y/n)?")) << s.screen().dump();
+  // N goes on with the menu line as it was; Y returns.
+  EXPECT_FALSE(s.menu("<Esc>n"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 72), kMenuLine);
+  EXPECT_FALSE(s.screen().contains("Quit"));
+  EXPECT_TRUE(s.menu("<Esc>Y"));
+  // Keys other than Y and N do not answer.
+  EXPECT_TRUE(s.menu("<Esc><Enter><Esc>y"));
+}
+
+TEST(MainMenu, AltQQuitsAtOnce) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_TRUE(s.menu("<Alt-Q>"));
+  EXPECT_EQ(s.harness.keysLeft(), 0);
+  // Q and Ctrl-Q are no commands.
+  EXPECT_FALSE(s.menu("q<Ctrl-Q>"));
+}
+
+TEST(MainMenu, LettersInAnyCaseSelectTheSameCommand) {
+  for (const char* key : {"f", "F", "<Ctrl-F>"}) {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(s.menu(key));
+    EXPECT_TRUE(s.screen().contains("Word to find")) << key << s.screen().dump();
+  }
+  for (const char* key : {"m", "M", "<Ctrl-M>"}) {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(s.menu(key));
+    EXPECT_EQ(s.screen().row(24).substr(0, 21), "Word Text Browse Data") << key;
+  }
+}
+
+TEST(MainMenu, AltSReportsMemoryWhileSSearches) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("<Alt-S>"));
+  EXPECT_TRUE(s.screen().contains("Memory available : ")) << s.screen().dump();
+  for (const char* key : {"s", "S", "<Ctrl-S>"}) {
+    ShellSession t;
+    ASSERT_TRUE(t.start());
+    t.menu(key);
+    EXPECT_EQ(referenceText(t->currentVerse), "Matthew 1:1 ") << key;
+  }
+}
+
+TEST(MainMenu, NextWithoutAWord) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s->currentWord = nullptr;
+  EXPECT_FALSE(s.menu("N"));
+  EXPECT_TRUE(s.screen().contains("No word is selected : Press any key"));
+  // Search without a word does nothing.
+  EXPECT_FALSE(s.menu(" S"));
+  EXPECT_FALSE(s.screen().contains("Press any key"));
+}
+
+TEST(MainMenu, FindAsksForAReferenceOutsideTheWordDisplay) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT");
+  EXPECT_FALSE(s.menu("F"));
+  EXPECT_TRUE(s.screen().contains("Book Chapter:Verse")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("F1=Help"));
+  struct Case {
+    const char* typed;
+    const char* message;  // "" when accepted
+    VerseRef verse;
+  };
+  const Case cases[] = {
+      {"Mat 1:2", "", {40, 1, 2}},
+      {"gen 1 3", "", {1, 1, 3}},
+      {"  Ex 1v1", "", {2, 1, 1}},
+      {"Gen 2:255", "", {1, 2, 2}},  // the chapter's last verse
+      {"Genesis 1:1", "Book name not recognised", {2, 1, 1}},
+      {"Gen 3", "Invalid format for verse description", {2, 1, 1}},
+      {"Gen  3:16", "Invalid format for verse description", {2, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    s->currentVerse = {2, 1, 1};
+    EXPECT_FALSE(s.menu(std::string("F") + c.typed + "<Enter>"));
+    EXPECT_EQ(s.screen().contains("Press any key"), *c.message != 0) << c.typed;
+    if (*c.message) {
+      EXPECT_TRUE(s.screen().contains(std::string(c.message) + " : Press any key")) << c.typed;
+    }
+    EXPECT_EQ(referenceText(s->currentVerse), referenceText(c.verse)) << c.typed;
+  }
+}
+
+TEST(MainMenu, WithoutBibleIndStartUpIsFatal) {
+  ScreenHarness harness;
+  UiNotice notice;
+  ScopedNotice scoped(notice);
+  int code = -1;
+  setExitHandler([&](int c) {
+    code = c;
+    throw tolvar::testing::FatalExit(c, "");
+  });
+  // One key for the missing help file, one for the fatal message.
+  harness.type("  ");
+  std::unique_ptr<Shell> shell;
+  bool fatal = false;
+  harness.run([&] {
+    shell = std::make_unique<Shell>();
+    try {
+      shell->startUp(StartupSettings{});
+    } catch (const tolvar::testing::FatalExit&) {
+      fatal = true;
+    }
+  });
+  setExitHandler({});
+  EXPECT_TRUE(fatal);
+  EXPECT_EQ(code, kFatalExitCode);
+  ASSERT_FALSE(harness.display().frames().empty());
+  EXPECT_TRUE(harness.display().frames().back().contains("Could not find bible.ind : Press any key"));
+}
+
+}  // namespace
+}  // namespace tolvar::test

@@ -1,0 +1,158 @@
+// The Output menu: formats, scopes and destinations, the timed display's
+// keys on the screen, and runs to a disk file.
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/fixtures.h"
+#include "tests/shell/shell_session.h"
+#include "ui/palette.h"
+
+namespace tolvar::test {
+namespace {
+
+std::string fileText(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = tolvar::testing::readFile(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Output, OneVerseExpandedToANewDiskFile) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("OOD"));
+  EXPECT_TRUE(s.screen().contains("Output file")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("tolvar"));
+  EXPECT_FALSE(s.menu("OOD<Enter>"));
+  EXPECT_TRUE(s.screen().contains("File does not exist, create : (y/n)?"));
+  s.menu("OOD<Enter>y");
+  EXPECT_EQ(fileText("tolvar.out"),
+            "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n");
+  // A second run appends; a typed extension is replaced.
+  std::string keys = "MT<Down>OOD";
+  for (int i = 0; i < 6; ++i) keys += "<Backspace>";
+  s.menu(keys + "tolvar.txt<Enter>");
+  EXPECT_EQ(fileText("tolvar.out"),
+            "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n"
+            "Genesis 1:2 \nAnd the earth was without form, and void. \n\n");
+}
+
+TEST(Output, CancelledFileDialogWritesNothing) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("OOD<Esc>"));
+  EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+}
+
+TEST(Output, ContextRangeCondensedToADiskFile) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  // Range Genesis 1:2 to Exodus 1:1; the screen last showed Matthew 1:1.
+  s.menu("MT<Down>BF<End>BBBJ");
+  s.menu("OFC");
+  EXPECT_EQ(s->output.layout, Layout::condensed);
+  s.menu("OCD<Enter>y");
+  EXPECT_EQ(fileText("tolvar.out"),
+            "Genesis 1:2 And the earth was without form, and void. \n"
+            "3:And God said, Let there be light: and there was light. \n"
+            "2:1:Thus the heavens and the earth were finished. \n"
+            "2:And on the seventh day God ended his work. \n"
+            "Exodus 1:1 Now these are the names of the children of Israel. \n");
+  s.menu("OFE");
+  EXPECT_EQ(s->output.layout, Layout::expanded);
+}
+
+TEST(Output, HighlightsToggle) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("OFH");
+  EXPECT_EQ(s->output.highlightMode, kHighlightOff);
+  s.menu("ofh");
+  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  // Other keys of the sub-menu change nothing and close both lines.
+  EXPECT_FALSE(s.menu("OFX"));
+  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(s->output.layout, Layout::expanded);
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+}
+
+TEST(Output, TheCurrentWordIsHighlightedOnTheScreen) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("S");  // jesus in Matthew 1:1
+  const ScreenImage screen = s.screen();
+  const int row = screen.findRow("The book of the generation of Jesus Christ.");
+  ASSERT_NE(row, -1) << screen.dump();
+  const int column = static_cast<int>(screen.rowBytes(row).find("Jesus"));
+  EXPECT_EQ(screen.attributeAt(row, column), attributeOf(kColourHighlight));
+  EXPECT_EQ(screen.attributeAt(row, column - 2), attributeOf(kColourVerse));
+}
+
+TEST(Output, NoteAndEditorTakeNothingYet) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("OON"));
+  EXPECT_TRUE(s.screen().contains("Note unable to receive data : Press any key"));
+  EXPECT_FALSE(s.menu(" OOE"));
+  EXPECT_FALSE(s.screen().contains("Press any key"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+}
+
+TEST(Output, SelectedWithoutGenerators) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("OSS"));
+  EXPECT_TRUE(s.screen().contains("No active search chain : Press any key")) << s.screen().dump();
+}
+
+TEST(Output, MenuLinesAndEscape) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("O"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 43), "Context One_Verse Selected Note Format Help");
+  EXPECT_FALSE(s.menu("OF"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 29), "Condensed Expanded Highlights");
+  EXPECT_FALSE(s.menu("OC"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 35), "Screen Printer Diskfile Editor Note");
+  EXPECT_FALSE(s.menu("OC<Esc>"));
+  EXPECT_EQ(s->output.scope, OutputScope::context);
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+}
+
+// A Context run on the screen: each verse after the delay, keys between verses.
+TEST(TimedDisplay, FasterSlowerAndQuit) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("OCS" + std::string(12, 'F') + "Q");
+  EXPECT_EQ(s->delay.milliseconds, 0);
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+  EXPECT_EQ(s.harness.display().totalDelayMs(), 500);
+  // Slower twice after the first verse, a pause, then quit after the third.
+  s.menu("OCSss<Idle:2>Q");
+  EXPECT_EQ(s->delay.milliseconds, 200);
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
+  EXPECT_EQ(s.harness.display().totalDelayMs(), 500 + 0 + 200 + 200);
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+}
+
+TEST(TimedDisplay, CeaseWaitsForAKey) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("OCSC"));
+  EXPECT_TRUE(s.screen().contains("Waiting : Press any key"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 24), "Cease Slower Faster Quit");
+  // Esc stops as Q does; other keys are ignored.
+  s.menu("OCSx<Esc>");
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+}
+
+TEST(TimedDisplay, RunsToTheBackMark) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("OFC");
+  EXPECT_TRUE(s.menu("OCS<Idle:100><Alt-Q>"));
+  // The run went on to the end of the Bible (books the set lacks are passed
+  // one by one) and stopped there.
+  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 22:21 ");
+}
+
+}  // namespace
+}  // namespace tolvar::test

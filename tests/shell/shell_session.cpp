@@ -1,0 +1,93 @@
+// The running shell for screen tests.
+#include "tests/shell/shell_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/fixtures/fixtures.h"
+#include "ui/status_line.h"
+
+namespace tolvar::test {
+
+namespace {
+
+// A help file with one topic, so that the help system opens without a message.
+const std::vector<std::uint8_t> kHelpFile = {0x01, 0x01, 0x14, 0x39, 0x14, 0x02, 0x48, 0x69,
+                                             0x06, 0x00, 0x61, 0x62, 0xFF, 0x05, 0x63, 0x64};
+
+void writeHelpFile() { tolvar::testing::writeFile("marnoth.hlp", kHelpFile); }
+
+}  // namespace
+
+const std::vector<std::string>& smallBible() {
+  static const std::vector<std::string> lines = {
+      "Gen 1:1 In the beginning God created the heaven and the earth.",
+      "Gen 1:2 And the earth was without form, and void.",
+      "Gen 1:3 And God said, Let there be light: and there was light.",
+      "Gen 2:1 Thus the heavens and the earth were finished.",
+      "Gen 2:2 And on the seventh day God ended his work.",
+      "Ex 1:1 Now these are the names of the children of Israel.",
+      "Mat 1:1 The book of the generation of Jesus Christ.",
+      "Mat 1:2 Abraham begat Isaac.",
+      "Rev 1:1 The grace of our Lord Jesus Christ be with you all. Amen.",
+  };
+  return lines;
+}
+
+ShellSession::ShellSession(const std::vector<std::string>& lines) {
+  scopedNotice = std::make_unique<ScopedNotice>(notice);
+  EXPECT_TRUE(tolvar::testing::buildDataSet(lines));
+  writeHelpFile();
+}
+
+ShellSession::ShellSession(Kjv) {
+  scopedNotice = std::make_unique<ScopedNotice>(notice);
+  namespace fs = std::filesystem;
+  const fs::path data = tolvar::testing::kjvDataDir();
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "bible.ind" || (name.size() == 3 && name[0] == 'b'))
+      fs::create_symlink(entry.path(), name);
+  }
+  writeHelpFile();
+}
+
+ShellSession::~ShellSession() {
+  shell.reset();
+  scopedNotice.reset();
+}
+
+bool ShellSession::start() {
+  return harness.run([this] {
+    shell = std::make_unique<Shell>();
+    shell->startUp(StartupSettings{});
+  });
+}
+
+bool ShellSession::menu(std::string_view keys) {
+  // A run that ran out of keys left its menus' lines on the status stack:
+  // start each run with an empty one, as the program's only main menu does.
+  closeStatusLine();
+  harness.type(keys);
+  return harness.run([this] { shell->mainMenu(); });
+}
+
+bool ShellSession::run(std::string_view keys, const std::function<void()>& body) {
+  harness.type(keys);
+  return harness.run(body);
+}
+
+std::vector<std::string> verseRows(const ScreenImage& screen, int left, int width) {
+  std::vector<std::string> rows;
+  for (int r = 4; r <= 21; ++r) {
+    std::string text = screen.text(r, left, width);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::string referenceText(const VerseRef& ref) { return formatReference(ref, true, true); }
+
+}  // namespace tolvar::test
