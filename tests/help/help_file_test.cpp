@@ -20,6 +20,13 @@ using test::ScreenImage;
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The compiler checks topics against the viewer's own limits.
+static_assert(kHelpCompilerMaxTopics == kHelpMaxTopics);
+static_assert(kHelpCompilerMaxNameLength == kHelpNameLength);
+static_assert(kHelpCompilerLayoutBytes == kHelpLayoutBytes);
+static_assert(kHelpCompilerMaxTextBytes == kHelpTextBytes);
+static_assert(kHelpCompilerListColumn == kHelpListColumn);
+
 void writeBytes(ScreenHarness& h, const Bytes& bytes) {
   h.writeFile(kHelpFileName, std::string(bytes.begin(), bytes.end()));
 }

@@ -64,6 +64,31 @@ TEST(QuickKeyReader, RecordsThroughTheListAndPlaysBack) {
   EXPECT_EQ(h.screen().attributeAt(23, 0), 0x1F);
 }
 
+// A menu as the program's menus are: its line on the status line, one key at
+// a time from the reader, commands by scan code, Esc to leave.
+std::string runMenu(QuickKeyReader& reader) {
+  setStatus("Alpha Beta");
+  std::string chosen;
+  for (;;) {
+    const Key key = reader.nextKey();
+    if (scanCode(key) == 0x01) break;
+    if (scanCode(key) == 0x1E) chosen += 'A';
+    if (scanCode(key) == 0x30) chosen += 'B';
+  }
+  setStatus(nullptr);
+  return chosen;
+}
+
+TEST(QuickKeyReader, QuickKeysDriveAMenu) {
+  ScreenHarness h;
+  QuickKeyReader reader("");
+  h.type("<Alt-=><F4>ab<Alt-=><F4>B<F4><F2><Esc>");
+  std::string chosen;
+  ASSERT_TRUE(h.run([&] { chosen = runMenu(reader); }));
+  EXPECT_EQ(chosen, "ABABBAB");
+  EXPECT_EQ(h.keysLeft(), 0);
+}
+
 TEST(QuickKeyReader, PlaybackCases) {
   struct Case {
     const char* name;

@@ -165,14 +165,14 @@ private:
             size_t start = text.find_first_not_of(' ', 6);
             std::string name = start == std::string::npos ? std::string() : text.substr(start);
             if (name.empty()) return fail(line, "%topic without a name");
-            if (static_cast<int>(name.size()) > helpCompilerMaxNameLength)
+            if (static_cast<int>(name.size()) > kHelpCompilerMaxNameLength)
                 return fail(line, "topic name \"" + name + "\" is longer than " +
-                                      std::to_string(helpCompilerMaxNameLength) + " characters");
+                                      std::to_string(kHelpCompilerMaxNameLength) + " characters");
             for (const auto& t : result_.topics)
                 if (equalIgnoringCase(t.name, name))
                     return fail(line, "topic \"" + name + "\" is defined twice");
-            if (static_cast<int>(result_.topics.size()) >= helpCompilerMaxTopics)
-                return fail(line, "more than " + std::to_string(helpCompilerMaxTopics) + " topics");
+            if (static_cast<int>(result_.topics.size()) >= kHelpCompilerMaxTopics)
+                return fail(line, "more than " + std::to_string(kHelpCompilerMaxTopics) + " topics");
             inTopic_ = true;
             current_ = CompiledHelpTopic{};
             current_.name = name;
@@ -227,16 +227,16 @@ private:
         int characters = 0;
         if (!rows_.empty()) characters = width * static_cast<int>(rows_.size() - 1) + static_cast<int>(rows_.back().size());
         int laidOut = helpLayoutSize(characters, width);
-        if (checkFit_ && laidOut > helpCompilerLayoutBytes)
+        if (checkFit_ && laidOut > kHelpCompilerLayoutBytes)
             return fail(line, topicLabel() + " (from line " + std::to_string(topicLine_) + ") lays out to " +
                                   std::to_string(laidOut) + " bytes, more than the " +
-                                  std::to_string(helpCompilerLayoutBytes) + "-byte layout buffer");
+                                  std::to_string(kHelpCompilerLayoutBytes) + "-byte layout buffer");
         current_.rows = rows_;
         current_.text = encodeHelpRows(rows_, width);
-        if (checkFit_ && static_cast<int>(current_.text.size()) > helpCompilerMaxTextBytes)
+        if (checkFit_ && static_cast<int>(current_.text.size()) > kHelpCompilerMaxTextBytes)
             return fail(line, topicLabel() + " (from line " + std::to_string(topicLine_) + ") is stored in " +
                                   std::to_string(current_.text.size()) + " bytes, more than " +
-                                  std::to_string(helpCompilerMaxTextBytes));
+                                  std::to_string(kHelpCompilerMaxTextBytes));
         result_.topics.push_back(std::move(current_));
         current_ = CompiledHelpTopic{};
         inTopic_ = false;
@@ -248,26 +248,26 @@ private:
         const CompiledHelp& w = result_;
         if (w.width < 1 || w.height < 1) return fail(line, "the help window needs a text area of at least 1 x 1");
         if (w.row < 0 || w.column < 0 ||
-            w.row + w.height + 2 + shadowCells > helpCompilerScreenRows ||
-            w.column + w.width + 2 + shadowCells > helpCompilerScreenColumns)
+            w.row + w.height + 2 + shadowCells > kHelpCompilerScreenRows ||
+            w.column + w.width + 2 + shadowCells > kHelpCompilerScreenColumns)
             return fail(line, "the help window (row " + std::to_string(w.row) + ", column " +
                                   std::to_string(w.column) + ", text " + std::to_string(w.width) + " x " +
                                   std::to_string(w.height) + ", with its frame and shadow) does not fit the " +
-                                  std::to_string(helpCompilerScreenColumns) + " x " +
-                                  std::to_string(helpCompilerScreenRows) + " screen");
+                                  std::to_string(kHelpCompilerScreenColumns) + " x " +
+                                  std::to_string(kHelpCompilerScreenRows) + " screen");
         return true;
     }
 
     bool checkWindowAgainstList(int line) {
         size_t longest = 0;
         for (const auto& t : result_.topics) longest = std::max(longest, t.name.size());
-        // The list's outer columns run from helpCompilerListColumn over the
+        // The list's outer columns run from kHelpCompilerListColumn over the
         // longest name plus two frame cells; its shadow takes one more column.
-        int lastListColumn = helpCompilerListColumn + static_cast<int>(longest) + 2 - 1 + shadowCells;
+        int lastListColumn = kHelpCompilerListColumn + static_cast<int>(longest) + 2 - 1 + shadowCells;
         if (result_.column <= lastListColumn)
             return fail(line, "the help window at column " + std::to_string(result_.column) +
                                   " overlaps the topic list, which takes columns " +
-                                  std::to_string(helpCompilerListColumn) + " to " +
+                                  std::to_string(kHelpCompilerListColumn) + " to " +
                                   std::to_string(lastListColumn) + " (longest topic name " +
                                   std::to_string(longest) + " characters)");
         return true;

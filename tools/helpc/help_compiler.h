@@ -41,14 +41,14 @@
 namespace tolvar {
 
 // Limits shared with the viewer.
-constexpr int helpCompilerMaxTopics = 127;
-constexpr int helpCompilerMaxNameLength = 21;
-constexpr int helpCompilerLayoutBytes = 2000;
-constexpr int helpCompilerMaxTextBytes = 2011;
-constexpr int helpCompilerScreenRows = 25;
-constexpr int helpCompilerScreenColumns = 80;
+constexpr int kHelpCompilerMaxTopics = 127;
+constexpr int kHelpCompilerMaxNameLength = 21;
+constexpr int kHelpCompilerLayoutBytes = 2000;
+constexpr int kHelpCompilerMaxTextBytes = 2011;
+constexpr int kHelpCompilerScreenRows = 25;
+constexpr int kHelpCompilerScreenColumns = 80;
 // The topic pick list's outer left column.
-constexpr int helpCompilerListColumn = 1;
+constexpr int kHelpCompilerListColumn = 1;
 
 // One topic as laid out: its name and its rows (none wider than the window).
 struct CompiledHelpTopic {
