@@ -1,9 +1,242 @@
-// The main menu's Combined command.
+// The main menu's Combined command: the dialog in which the user builds the
+// pattern of the combined search (generators, restricters, eliminators, or a
+// typed phrase), counts the verses that match it, and starts, continues or
+// backs up the search through its hits.
+#include <string>
+#include <string_view>
+
+#include "search/phrase.h"
+#include "shell/search_dialog.h"
 #include "shell/shell.h"
+#include "ui/dialogs.h"
+#include "ui/palette.h"
+#include "ui/status_line.h"
 
 namespace tolvar {
 
-// The combined-search dialog is not part of the program yet.
-void Shell::combinedSearch() {}
+namespace {
+
+constexpr char kPleaseWait[] = "Please Wait";
+constexpr char kPhraseCaption[] = "Phrase";
+constexpr char kTitle[] = "Words currently on search list: ";
+constexpr char kRadiusTitle[] = "Radius";
+constexpr char kPhraseTitle[] = "Phrase Search";
+constexpr char kCombinedTitle[] = "Combined Search";
+constexpr char kCountCaption[] = "Number of verses matching pattern >";
+constexpr char kGeneratorsHeading[] = "Generators (verse must contain at least one)";
+constexpr char kRestrictersHeading[] = "Restricters (verse must contain all)";
+constexpr char kEliminatorsHeading[] = "Eliminators (verse must not contain)";
+
+// Scan codes of the dialog's keys (letters by their key, whatever the case
+// or the Shift, Ctrl and Alt keys).
+constexpr std::uint8_t kScanW = 17, kScanQ = 16, kScanE = 18, kScanR = 19, kScanP = 25,
+                       kScanO = 24, kScanA = 30, kScanS = 31, kScanD = 32, kScanF = 33,
+                       kScanG = 34, kScanH = 35, kScanV = 47, kScanN = 49;
+
+class CombinedSearchDialog {
+ public:
+  explicit CombinedSearchDialog(Shell& shell)
+      : shell_(shell),
+        window_(kColourMenu, kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth,
+                kSearchDialogHeight, true, false, 0) {}
+
+  // The dialog's loop, until Esc.
+  void run();
+
+ private:
+  // Opens the window when it is closed and draws the pattern into it.
+  void redraw();
+  // Writes a heading and the words of a list, each on a line of its own.
+  void writeList(std::string_view heading, const ItemList& list);
+  // Offers the key to the browsing display. The browsing keys show verses in
+  // the verse window, which the dialog window covers: the dialog steps aside
+  // first, so that the window's saved screen is not put back over what they
+  // showed. True when the key was a browsing key; the window then stays
+  // closed until the next redraw.
+  bool offerToBrowsing(Key key);
+  // N and P (and S once it has started the search): the hit is shown in the
+  // verse window, so the dialog window closes until the next redraw.
+  void stepAside();
+  // O: counts the verses of the pattern in the range.
+  void count();
+  // S: starts the search from the front mark, then as N.
+  void startSearch();
+
+  Shell& shell_;
+  TextWindow window_;
+  bool redrawPending_ = true;
+};
+
+void CombinedSearchDialog::run() {
+  SearchLists& lists = shell_.lists;
+  if (lists.rangeChanged) {
+    lists.matchCount = -1;
+    lists.rangeChanged = false;
+  }
+  setStatus(kSearchDialogLine);
+  for (;;) {
+    if (redrawPending_) redraw();
+    const Key key = shell_.mainKeys.nextKey();
+    if (offerToBrowsing(key)) continue;
+    const std::uint8_t scan = scanCode(key);
+    if (scan == kScanEsc) break;
+    switch (scan) {
+      case kScanA:
+      case kScanD:
+        chooseListAndApply(shell_, scan == kScanA);
+        redrawPending_ = true;
+        lists.matchCount = -1;
+        break;
+      case kScanF:
+        shell_.findWord();
+        break;
+      case kScanO:
+        count();
+        break;
+      case kScanS:
+        startSearch();
+        break;
+      case kScanN: {
+        stepAside();
+        HitNavigation nav = shell_.navigation();
+        nextHit(nav);
+        break;
+      }
+      case kScanP: {
+        stepAside();
+        HitNavigation nav = shell_.navigation();
+        previousHit(nav);
+        break;
+      }
+      case kScanV:
+        redrawPending_ = true;
+        break;
+      case kScanW:
+        wipeLists(lists);
+        redrawPending_ = true;
+        break;
+      case kScanQ:
+        // A phrase that was too long has already reset the phrase and the
+        // radius, so the pattern has changed unless the prompt was cancelled.
+        if (askPhraseAnswer(shell_) != PhraseAnswer::cancelled) {
+          redrawPending_ = true;
+          lists.matchCount = -1;
+        }
+        break;
+      case kScanH:
+      case kScanF1:
+        showHelp(kSearchDialogHelp);
+        break;
+      default:
+        break;
+    }
+  }
+  setStatus(nullptr);
+  window_.hideWindow();
+}
+
+void CombinedSearchDialog::redraw() {
+  const SearchLists& lists = shell_.lists;
+  if (!window_.isShown()) window_.showWindow();
+  window_.paintWindow();
+  window_.writeString(kTitle);
+  if (lists.radius != 0) {
+    window_.writeString(kRadiusTitle);
+    window_.writeNumber(lists.radius, kSearchRadiusColumns);
+  } else if (lists.phraseLength > 0) {
+    window_.writeString(kPhraseTitle);
+  } else {
+    window_.writeString(kCombinedTitle);
+  }
+  window_.setWindowCursor(1, 0);
+  writeList(kGeneratorsHeading, lists.generators);
+  writeList(kRestrictersHeading, lists.restricters);
+  writeList(kEliminatorsHeading, lists.eliminators);
+  if (lists.matchCount >= 0) {
+    window_.writeString(kCountCaption);
+    window_.writeNumber(lists.matchCount, kMatchCountColumns);
+  }
+}
+
+void CombinedSearchDialog::writeList(std::string_view heading, const ItemList& list) {
+  window_.writeString(heading);
+  window_.lineFeed();
+  for (const WordRecord* word : showList(list)) {
+    window_.writeString(word->view());
+    window_.lineFeed();
+  }
+}
+
+bool CombinedSearchDialog::offerToBrowsing(Key key) {
+  const bool shown = window_.isShown();
+  if (shown) window_.hideWindow();
+  if (shell_.display.browseKey(scanCode(key))) {
+    redrawPending_ = false;
+    return true;
+  }
+  // Not a browsing key: nothing was drawn meanwhile, and the screen has not
+  // been shown since, so putting the dialog back is not seen.
+  if (shown) redraw();
+  return false;
+}
+
+void CombinedSearchDialog::stepAside() {
+  if (redrawPending_) window_.hideWindow();
+  redrawPending_ = false;
+}
+
+void CombinedSearchDialog::count() {
+  setStatus(kPleaseWait);
+  countMatches(shell_.lists, shell_.searchContext(), shell_.currentVerse);
+  if (shell_.lists.generators.notEmpty()) redrawPending_ = true;
+  setStatus(nullptr);
+}
+
+void CombinedSearchDialog::startSearch() {
+  tolvar::startSearch(shell_.lists, shell_.searchContext());
+  shell_.searchHistory.toEnd();
+  stepAside();
+  HitNavigation nav = shell_.navigation();
+  nextHit(nav);
+}
+
+}  // namespace
+
+PhraseAnswer askPhraseAnswer(Shell& shell) {
+  char typed[kPhraseFieldWidth + 1] = {};
+  if (!inputLine(shell.mainKeys, kPhraseCaption, typed, sizeof typed, kPhraseHelp))
+    return PhraseAnswer::cancelled;
+  return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied
+                                                        : PhraseAnswer::rejected;
+}
+
+bool askPhrase(Shell& shell) { return askPhraseAnswer(shell) == PhraseAnswer::applied; }
+
+bool chooseListAndApply(Shell& shell, bool add) {
+  setStatus(kListChoiceLine);
+  ListChoice choice = ListChoice::generators;
+  for (bool chosen = false; !chosen;) {
+    switch (scanCode(shell.mainKeys.nextKey())) {
+      case kScanEsc:
+        setStatus(nullptr);
+        return false;
+      case kScanG: choice = ListChoice::generators; chosen = true; break;
+      case kScanR: choice = ListChoice::restricters; chosen = true; break;
+      case kScanE: choice = ListChoice::eliminators; chosen = true; break;
+      default: break;
+    }
+  }
+  setStatus(nullptr);
+  if (shell.currentWord != nullptr)
+    applyToList(shell.lists, choice, add, *shell.currentWord, shell.words());
+  else
+    shell.lists.phraseLength = 0;  // nothing to add or remove in an empty vocabulary
+  return true;
+}
+
+void Shell::combinedSearch() {
+  CombinedSearchDialog dialog(*this);
+  dialog.run();
+}
 
 }  // namespace tolvar
