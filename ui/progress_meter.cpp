@@ -2,6 +2,7 @@
 #include "ui/progress_meter.h"
 
 #include "ui/palette.h"
+#include "ui/screen.h"
 
 namespace tolvar {
 
@@ -29,6 +30,7 @@ ProgressMeter::~ProgressMeter() = default;
 void ProgressMeter::showMeter(bool on) {
   if (!on) {
     window_->hideWindow();
+    refreshScreen();
     return;
   }
   window_->showWindow();
@@ -51,6 +53,8 @@ void ProgressMeter::setMeter(int percent) {
     window_->writeNumber(percent, 3);
     window_->writeChar('%');
   }
+  // The work goes on without waiting for keys: show the progress now.
+  refreshScreen();
 }
 
 }  // namespace tolvar

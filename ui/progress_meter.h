@@ -27,10 +27,11 @@ class ProgressMeter {
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
   // on: shows the window with the caption centred on text row 0 and the bar
-  // at 0 percent; off: hides it.
+  // at 0 percent; off: hides it. Both bring the screen to the display at once.
   void showMeter(bool on);
   // Redraws the bar (and with showPercent the number) for 0..100 percent;
-  // values outside are taken as 0 or 100.
+  // values outside are taken as 0 or 100. The screen is brought to the
+  // display at once, since the work goes on without waiting for a key.
   void setMeter(int percent);
 
   // The window's outer width.

@@ -89,11 +89,13 @@ int HeadlessDisplay::keysLeft() const {
 void HeadlessDisplay::clear() {
   script_.clear();
   frames_.clear();
+  presentedScreens_.clear();
 }
 
 void HeadlessDisplay::present(const Cell* cells, const CursorState& cursor) {
   presented_ = ScreenImage(cells, cursor);
   ++presentCount_;
+  if (recordPresents_) presentedScreens_.push_back(presented_);
 }
 
 void HeadlessDisplay::waitForInput(int timeoutMs) {

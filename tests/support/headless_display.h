@@ -78,6 +78,9 @@ class HeadlessDisplay : public Display {
   const std::vector<ScreenImage>& frames() const { return frames_; }
   // The screen as last presented.
   const ScreenImage& presented() const { return presented_; }
+  // With recording on, every presented screen is kept (see presentedScreens).
+  void setRecordPresents(bool on) { recordPresents_ = on; }
+  const std::vector<ScreenImage>& presentedScreens() const { return presentedScreens_; }
   int presentCount() const { return presentCount_; }
   // Milliseconds the program asked to wait (no real time passes).
   long totalDelayMs() const { return totalDelayMs_; }
@@ -96,6 +99,8 @@ class HeadlessDisplay : public Display {
   std::deque<ScriptStep> script_;
   std::vector<ScreenImage> frames_;
   ScreenImage presented_;
+  bool recordPresents_ = false;
+  std::vector<ScreenImage> presentedScreens_;
   int presentCount_ = 0;
   long totalDelayMs_ = 0;
   int delayCount_ = 0;
