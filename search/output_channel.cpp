@@ -22,9 +22,9 @@ std::string findOnPath(const char* name) {
     std::string_view rest(path);
     while (true) {
         const std::size_t colon = rest.find(':');
-        std::string folder(rest.substr(0, colon));
-        if (folder.empty()) folder = ".";
-        std::string candidate = folder + "/" + name;
+        const std::string_view folder = rest.substr(0, colon);
+        std::string candidate(folder.empty() ? std::string_view(".") : folder);
+        candidate.append("/").append(name);
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string_view::npos) return {};
         rest.remove_prefix(colon + 1);

@@ -1,13 +1,153 @@
-// The command-line search of tolvar-index (not available yet).
+// The command-line search of tolvar-index:
+//
+//   tolvar-index search [--count] DIR PATTERN...
+//
+// searches the data set in DIR (bible.ind and the book files) for PATTERN,
+// written as in the program's "Phrase" dialog: plain words must all occur, in
+// any order; "#" asks for the exact phrase; "@" and a digit for words within
+// that many words of each other. Several PATTERN arguments are joined with
+// spaces. Each matching verse is printed on a line of its own, in canonical
+// order: the reference with the book's full name ("John 3:16 "), then the
+// verse text as verse output writes it (without highlighting, without the
+// space after the last word). --count prints only the number of matching
+// verses. A word the vocabulary lacks is reported on standard error together
+// with the word searched for in its place.
+//
+// Exit status: 0 when a verse matched, 1 when none did, 2 for an error.
 #include "tools/index/search_command.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "core/buffered_file.h"
+#include "core/concordance.h"
+#include "core/scripture_text.h"
+#include "core/word_table.h"
+#include "core/notice.h"
+#include "core/os_file.h"
+#include "core/verse_ref.h"
+#include "search/phrase.h"
+#include "search/search_lists.h"
+#include "search/verse_output.h"
 
 namespace tolvar {
 
-int runSearchCommand(int, char**) {
-  std::fputs("tolvar-index: search is not available yet\n", stderr);
-  return 2;
+namespace {
+
+constexpr int kExitMatched = 0;
+constexpr int kExitNoMatch = 1;
+constexpr int kExitError = 2;
+
+constexpr const char* kUsage =
+    "usage: tolvar-index search [--count] DIR PATTERN...\n"
+    "  PATTERN: words that must all occur; \"#words\" for an exact phrase;\n"
+    "  \"@N words\" for words within N words of each other (N a digit)\n";
+
+// Messages of the search engine and of core go to standard error, marked
+// as this tool's.
+class ToolNotice : public Notice {
+public:
+    void message(std::string_view text) override {
+        std::fprintf(stderr, "tolvar-index: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "tolvar-index: %s\n", text.c_str());
+    return kExitError;
+}
+
+// Appends one verse as a line: reference, text, line feed.
+void appendVerseLine(const VerseRef& verse, ScriptureText& text, std::string& out) {
+    out += formatReference(verse, true, true);
+    VerseRef ref = verse;
+    const std::uint8_t* tokens = text.readVerse(ref, false);
+    if (tokens != nullptr) {
+        OutputWordReader reader(text, tokens, Highlighting{});
+        while (reader.next()) out += reader.piece();
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+int runSearchCommand(int argc, char** argv) {
+    bool countOnly = false;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (rest.empty() && arg == "--count")
+            countOnly = true;
+        else if (rest.empty() && (arg == "--help" || arg == "-h")) {
+            std::fputs(kUsage, stdout);
+            return kExitMatched;
+        } else
+            rest.emplace_back(arg);
+    }
+    if (rest.size() < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitError;
+    }
+    const std::string dir = rest[0];
+    std::string pattern = rest[1];
+    for (std::size_t i = 2; i < rest.size(); ++i) pattern += " " + rest[i];
+
+    const ParsedPhrase parsed = parsePhrase(pattern);
+    if (parsed.status == PhraseStatus::tooLong)
+        return fail("too many words in the pattern (at most " + std::to_string(kMaxPhraseWords) + ")");
+    if (parsed.status == PhraseStatus::noWords) return fail("empty pattern: give at least one word");
+
+    // The book files are named without a folder: read them from inside DIR.
+    if (chdir(dir.c_str()) != 0) return fail("no data in " + dir + " (cannot enter the folder)");
+    ToolNotice toolNotice;
+    ScopedNotice scopedNotice(toolNotice);
+    setExitHandler([](int) { std::exit(kExitError); });
+    // The whole vocabulary is read at once, so the concordance is read
+    // through the largest buffer a BufferedFile takes.
+    const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
+    if (handle == kNoFile) return fail("no data in " + dir + " (" + kConcordanceName + " is missing)");
+    BufferedFile concordance;
+    concordance.open(handle, BufferedFile::kMaxCapacity);
+    WordTable words;
+    words.attach(&concordance);
+    ScriptureText text(words);
+    words.loadBookFiles();
+    words.load();
+
+    SearchLists lists;
+    std::vector<WordSubstitution> substitutions;
+    if (!applyPhrase(lists, words, pattern, &substitutions)) return kExitError;
+    for (const WordSubstitution& s : substitutions)
+        std::fprintf(stderr, "tolvar-index: \"%s\" is not in the vocabulary; searching for \"%s\" instead\n",
+                     s.typed.c_str(), s.used->text);
+
+    const VerseRef front = firstVerse;
+    const VerseRef back = lastVerse;
+    const SearchContext context{words, text, front, back};
+    startSearch(lists, context);
+    VerseRef verse = firstVerse;
+    long matches = 0;
+    std::string out;
+    while (findNextMatch(lists, context, verse)) {
+        ++matches;
+        if (countOnly) continue;
+        appendVerseLine(verse, text, out);
+        if (out.size() >= 1 << 16) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    if (countOnly)
+        std::printf("%ld\n", matches);
+    else
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) return fail("cannot write the results");
+    return matches > 0 ? kExitMatched : kExitNoMatch;
 }
 
 }  // namespace tolvar

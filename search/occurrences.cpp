@@ -1,0 +1,156 @@
+// Occurrence lists: loading a word's list from bible.ind and walking it.
+#include "search/occurrences.h"
+
+#include "core/notice.h"
+
+namespace tolvar {
+
+namespace {
+
+std::uint8_t s4(unsigned v) { return static_cast<std::uint8_t>((v & 0x08) ? v | 0xF0 : v); }
+std::uint8_t s6(unsigned v) { return static_cast<std::uint8_t>((v & 0x20) ? v | 0xC0 : v); }
+std::uint8_t s7(unsigned v) { return static_cast<std::uint8_t>((v & 0x40) ? v | 0x80 : v); }
+
+std::uint16_t readU16(BufferedFile& f) {
+  std::uint8_t b[2];
+  f.read(b, 2);
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+}  // namespace
+
+std::size_t occurrenceEntryLength(std::uint8_t b0) {
+  if (b0 >= 0xC0) return 2;
+  if (b0 >= 0x80) return 1;
+  if (b0 < 0x40) return 2;
+  if (b0 < 0x60) return 2;
+  if (b0 < 0x70) return 3;
+  if (b0 < 0x78) return 4;
+  if (b0 < 0x7C) return 5;
+  if (b0 < 0x7E) return 6;
+  return 7;
+}
+
+bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
+                      VerseRef& verse) {
+  if (position >= length) return false;
+  const std::uint8_t* b = data + position;
+  std::uint8_t b0 = b[0];
+  std::size_t n = occurrenceEntryLength(b0);
+  if (n > length - position) return false;
+  auto add = [](std::uint8_t& field, unsigned delta) {
+    field = static_cast<std::uint8_t>(field + delta);
+  };
+  if (b0 >= 0xC0) {
+    add(verse.chapter, b[1]);
+    add(verse.verse, s6(b0 & 0x3F));
+  } else if (b0 >= 0x80) {
+    add(verse.verse, b0 & 0x3F);
+  } else if (b0 < 0x40) {
+    add(verse.chapter, b0 & 0x3F);
+    add(verse.verse, b[1]);
+  } else if (b0 < 0x60) {
+    add(verse.book, (b0 & 0x10) ? 2 : 1);
+    add(verse.chapter, s7(b[1] & 0x7F));
+    add(verse.verse, static_cast<unsigned>(2 * s4(b0 & 0x0F)) + (b[1] >> 7));
+  } else if (b0 < 0x70) {
+    add(verse.book, b0 & 0x0F);
+    add(verse.chapter, b[2]);
+    add(verse.verse, b[1]);
+  } else if (b0 < 0x78) {
+    add(verse.book, b[1]);
+    add(verse.chapter, b[3]);
+    add(verse.verse, b[2]);
+  } else if (b0 < 0x7C) {
+    add(verse.book, b[1]);
+    add(verse.chapter, b[4]);
+    add(verse.verse, b[2]);
+  } else if (b0 < 0x7E) {
+    add(verse.book, b[1]);
+    add(verse.chapter, b[4]);
+    add(verse.verse, b[2]);
+  } else {
+    add(verse.book, b[1]);
+    add(verse.chapter, b[5]);
+    add(verse.verse, b[3]);
+  }
+  position += n;
+  return true;
+}
+
+bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length) {
+  std::size_t position = 0;
+  while (position < length) {
+    std::size_t n = occurrenceEntryLength(data[position]);
+    if (n > length - position) return false;
+    position += n;
+  }
+  return true;
+}
+
+bool loadOccurrences(WordTable& table, WordRecord& word) {
+  if (word.loaded()) return true;
+  BufferedFile* file = table.concordance();
+  if (file == nullptr) return false;
+  std::int32_t offset = word.fileOffset;
+  MemoryCharge charge = table.chargeOrPurge(sizeof(OccurrenceCursor));
+  if (!charge) return false;
+  file->seek(offset - 2, 0);
+  std::uint16_t length = readU16(*file);
+  if (offset < 2 || length > kMaxOccurrenceData || std::int64_t{offset} + length > file->fileSize()) {
+    fatalError("Damaged bible.ind");
+  }
+  MemoryBlock data = table.allocateOrPurge(length);
+  if (!data) return false;
+  file->seek(offset, 0);
+  if (length > 0) file->read(data.data(), length);
+  if (!occurrenceDataIsWhole(data.data(), length)) fatalError("Damaged bible.ind");
+  auto cursor = std::make_unique<OccurrenceCursor>();
+  cursor->verse = VerseRef{};
+  cursor->readPosition = 0;
+  cursor->data = std::move(data);
+  cursor->fileOffset = offset;
+  cursor->dataLength = length;
+  cursor->charge = std::move(charge);
+  word.cursor = std::move(cursor);
+  return true;
+}
+
+void rewind(WordTable& table, WordRecord& word) {
+  if (!loadOccurrences(table, word)) return;
+  word.cursor->verse = VerseRef{};
+  word.cursor->readPosition = 0;
+}
+
+bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& backMark) {
+  if (!loadOccurrences(table, word)) return false;
+  OccurrenceCursor& c = *word.cursor;
+  std::size_t position = c.readPosition;
+  if (!decodeOccurrence(c.data.data(), c.dataLength, position, c.verse)) return false;
+  c.readPosition = static_cast<std::uint16_t>(position);
+  return !less(backMark, c.verse);
+}
+
+bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
+  if (!loadOccurrences(table, word)) return true;
+  while (less(word.cursor->verse, target)) {
+    if (!nextOccurrence(table, word, backMark)) break;
+  }
+  return notEqual(word.cursor->verse, target);
+}
+
+void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
+  VerseRef previous{};
+  if (!loadOccurrences(table, word)) return;
+  std::uint16_t saved = 0;
+  for (;;) {
+    previous = word.cursor->verse;
+    saved = word.cursor->readPosition;
+    if (!nextOccurrence(table, word, backMark)) break;
+    if (!less(word.cursor->verse, target)) break;
+  }
+  word.cursor->verse = previous;
+  word.cursor->readPosition = saved;
+}
+
+}  // namespace tolvar
