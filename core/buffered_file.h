@@ -52,7 +52,8 @@ class BufferedFile {
   void write(const void* source, std::uint16_t count);
   // Reads a length byte L and L bytes, and stores them followed by a zero:
   // destination must hold kMaxCountedString + 1 bytes. A length above 127 is
-  // outside the format and is cut to 127 (the rest stays unread). Returns L.
+  // outside the format: all L bytes are passed over but only the first 127
+  // are kept. Returns the number of bytes kept.
   std::uint8_t readCountedString(char* destination);
 
   // Writes the buffer if it holds unwritten bytes; the buffer becomes empty.

@@ -76,6 +76,7 @@ class ScriptureText {
   // verse returned by readVerse.
   WordRecord* nextWord(const std::uint8_t*& position, std::string& separators, int& caseCode) const;
 
+  WordTable& words() const { return words_; }
   // The name of the file now open ("zzz" before the first read).
   const std::string& openName() const { return openName_; }
   // Closes the file now open, if any.

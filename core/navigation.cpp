@@ -1,0 +1,76 @@
+// settle and the navigation steps.
+#include "core/navigation.h"
+
+#include "core/scripture_text.h"
+
+namespace tolvar {
+
+bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
+  const int books = text.words().bookCount();
+  if (ref.verse == 0) {
+    ref.verse = 255;
+    --ref.chapter;
+  }
+  if (ref.chapter == 0) {
+    ref.chapter = 255;
+    if (ref.verse != 255) ref.verse = 1;
+    --ref.book;
+  }
+  if (ref.book == 0) ref = firstVerse;
+  if (ref.book > books) {
+    ref = lastVerse;
+    return true;
+  }
+  bool found = text.readVerse(ref, true) != nullptr;
+  if (!found && ref.chapter != 0) {
+    ++ref.chapter;
+    ref.verse = 1;
+    found = text.readVerse(ref, true) != nullptr;
+  }
+  if (!found) {
+    if (ref.book + 1 > books) {
+      ref = lastVerse;
+      return true;
+    }
+    ++ref.book;
+    ref.chapter = 1;
+    ref.verse = 1;
+    text.readVerse(ref, false);
+  }
+  if (presenter != nullptr) presenter->present(ref);
+  return false;
+}
+
+bool step(VerseRef& ref, std::uint16_t kind, ScriptureText& text, VersePresenter* presenter) {
+  switch (kind) {
+    case kPreviousBook:
+      if (ref.chapter == 1 && ref.verse == 1) --ref.book;
+      ref.chapter = 1;
+      ref.verse = 1;
+      break;
+    case kPreviousChapter:
+      if (ref.verse == 1) --ref.chapter;
+      ref.verse = 1;
+      break;
+    case kPreviousVerse:
+      --ref.verse;
+      break;
+    case kNextBook:
+      ++ref.book;
+      ref.chapter = 1;
+      ref.verse = 1;
+      break;
+    case kNextChapter:
+      ++ref.chapter;
+      ref.verse = 1;
+      break;
+    case kNextVerse:
+      ++ref.verse;
+      break;
+    default:
+      break;
+  }
+  return settle(ref, text, presenter);
+}
+
+}  // namespace tolvar

@@ -1,0 +1,86 @@
+// The installed notice, the fatal clean-up steps and fatalError.
+#include "core/notice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvar {
+
+namespace {
+
+StderrNotice defaultNotice;
+Notice* installedNotice = &defaultNotice;
+
+struct CleanupStep {
+  int id;
+  std::function<void()> step;
+};
+
+std::vector<CleanupStep>& cleanupSteps() {
+  static std::vector<CleanupStep> steps;
+  return steps;
+}
+
+int nextCleanupId = 1;
+bool inFatal = false;
+
+std::function<void(int)>& exitHandler() {
+  static std::function<void(int)> handler;
+  return handler;
+}
+
+}  // namespace
+
+void Notice::progressOpen(std::string_view) {}
+void Notice::progressSet(int) {}
+void Notice::progressClose() {}
+
+void StderrNotice::message(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+Notice& notice() { return *installedNotice; }
+
+void setNotice(Notice* n) { installedNotice = n ? n : &defaultNotice; }
+
+ScopedNotice::ScopedNotice(Notice& n) : previous_(installedNotice) { installedNotice = &n; }
+
+ScopedNotice::~ScopedNotice() { installedNotice = previous_; }
+
+int addFatalCleanup(std::function<void()> step) {
+  int id = nextCleanupId++;
+  cleanupSteps().push_back({id, std::move(step)});
+  return id;
+}
+
+void removeFatalCleanup(int id) {
+  auto& steps = cleanupSteps();
+  for (auto it = steps.begin(); it != steps.end(); ++it) {
+    if (it->id == id) {
+      steps.erase(it);
+      return;
+    }
+  }
+}
+
+void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
+
+void fatalError(std::string_view text) {
+  if (!inFatal) {
+    inFatal = true;
+    notice().message(text);
+    // Copy the steps: a step may remove itself or others while it runs.
+    std::vector<CleanupStep> steps = cleanupSteps();
+    for (auto& s : steps) {
+      if (s.step) s.step();
+    }
+  }
+  inFatal = false;
+  if (exitHandler()) exitHandler()(kFatalExitCode);
+  std::exit(kFatalExitCode);
+}
+
+}  // namespace tolvar

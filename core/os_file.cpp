@@ -1,0 +1,85 @@
+// The POSIX file system and the slot that holds the installed one.
+#include "core/os_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvar {
+
+namespace {
+
+PosixFileSystem posixFileSystem;
+FileSystem* installed = &posixFileSystem;
+
+}  // namespace
+
+FileHandle PosixFileSystem::open(const std::string& path, unsigned flags) {
+  int mode = 0;
+  bool reads = flags & kOpenRead;
+  bool writes = flags & (kOpenWrite | kOpenAppend);
+  if (reads && writes) {
+    mode = O_RDWR;
+  } else if (writes) {
+    mode = O_WRONLY;
+  } else {
+    mode = O_RDONLY;
+  }
+  if (flags & kOpenCreate) mode |= O_CREAT;
+  if (flags & kOpenTruncate) mode |= O_TRUNC;
+  if (flags & kOpenAppend) mode |= O_APPEND;
+  mode |= O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), mode, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? kNoFile : fd;
+}
+
+long PosixFileSystem::read(FileHandle handle, void* destination, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::read(handle, destination, count);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long PosixFileSystem::write(FileHandle handle, const void* source, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::write(handle, source, count);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+std::int64_t PosixFileSystem::seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) {
+  int whence = origin == SeekOrigin::begin ? SEEK_SET : origin == SeekOrigin::current ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<std::int64_t>(r);
+}
+
+std::int64_t PosixFileSystem::size(FileHandle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool PosixFileSystem::close(FileHandle handle) { return ::close(handle) == 0; }
+
+bool PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+FileSystem& fileSystem() { return *installed; }
+
+void setFileSystem(FileSystem* fs) { installed = fs ? fs : &posixFileSystem; }
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(installed) { installed = &fs; }
+
+ScopedFileSystem::~ScopedFileSystem() { installed = previous_; }
+
+}  // namespace tolvar

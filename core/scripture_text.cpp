@@ -1,0 +1,166 @@
+// Reading verses from the scripture text files and decoding their tokens.
+#include "core/scripture_text.h"
+
+#include <cstring>
+
+#include "core/notice.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr std::uint16_t kMaxChaptersOrVerses = 255;
+constexpr std::uint8_t kLast = 255;
+constexpr std::uint8_t kFirstWordByte = 0x40;
+
+std::int32_t toI32(const std::uint8_t* b) {
+  return static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
+                                   (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24));
+}
+
+std::uint16_t toU16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
+
+std::int16_t toI16(const std::uint8_t* b) { return static_cast<std::int16_t>(toU16(b)); }
+
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+// Case conversion by bit 5, applied to ASCII letters only.
+char toLower(char c) { return isUpper(c) ? static_cast<char>(c | 0x20) : c; }
+char toUpper(char c) { return isLower(c) ? static_cast<char>(c & ~0x20) : c; }
+
+}  // namespace
+
+ScriptureText::ScriptureText(WordTable& words) : words_(words) {}
+
+ScriptureText::~ScriptureText() { close(); }
+
+void ScriptureText::close() {
+  if (handle_ != kNoFile) fileSystem().close(handle_);
+  handle_ = kNoFile;
+}
+
+bool ScriptureText::readAt(std::int64_t offset, void* destination, std::size_t count) {
+  if (offset < 0 || offset + static_cast<std::int64_t>(count) > fileSize_) return false;
+  FileSystem& fs = fileSystem();
+  if (fs.seek(handle_, offset, SeekOrigin::begin) != offset) return false;
+  auto* out = static_cast<std::uint8_t*>(destination);
+  std::size_t got = 0;
+  while (got < count) {
+    long n = fs.read(handle_, out + got, count - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void ScriptureText::damaged() const {
+  std::string text = "Damaged bible textfile ";
+  text += openName_;
+  fatalError(text);
+}
+
+const std::uint8_t* ScriptureText::emptyVerse() {
+  buffer_[0] = 0xFF;
+  buffer_[1] = 0xFF;
+  return buffer_;
+}
+
+const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
+  if (ref.book == 0) fatalError("Internal error : Book Accounting");
+  // Nothing can be read: with checks the chapter is reported missing,
+  // without checks the verse is empty.
+  auto nothing = [&]() -> const std::uint8_t* {
+    if (!withChecks) return emptyVerse();
+    ref.chapter = 0;
+    return nullptr;
+  };
+  const char* name = words_.bookFileName(ref.book);
+  if (name == nullptr) return nothing();
+  if (openName_ != name) {
+    close();
+    FileSystem& fs = fileSystem();
+    handle_ = fs.open(name, kOpenRead);
+    if (handle_ == kNoFile) {
+      notice().message("Unable to open bible textfile");
+    } else {
+      fileSize_ = fs.size(handle_);
+      if (fileSize_ < 0) fileSize_ = 0;
+    }
+    openName_ = name;
+  }
+  if (handle_ == kNoFile) return nothing();
+
+  std::uint8_t b[4];
+  if (!readAt(0, b, 2)) damaged();
+  std::uint16_t chapters = toU16(b);
+  if (chapters > kMaxChaptersOrVerses) damaged();
+  if (withChecks && ref.chapter > chapters && ref.chapter == kLast) ref.chapter = static_cast<std::uint8_t>(chapters);
+  if (ref.chapter == 0 || ref.chapter > chapters) return nothing();
+
+  std::int64_t entry = 4 * std::int64_t{ref.chapter} - 2;
+  if (!readAt(entry, b, 4)) damaged();
+  std::int64_t block = entry + 4 + toI32(b);
+  if (!readAt(block, b, 2)) damaged();
+  std::uint16_t verses = toU16(b);
+  if (verses > kMaxChaptersOrVerses) damaged();
+  if (withChecks && ref.verse > verses && ref.verse == kLast) ref.verse = static_cast<std::uint8_t>(verses);
+  if (ref.verse == 0 || ref.verse > verses) {
+    if (!withChecks) return emptyVerse();
+    ref.verse = 0;
+    return nullptr;
+  }
+
+  std::int64_t verseEntry = block + 2 * std::int64_t{ref.verse};
+  if (!readAt(verseEntry, b, 4)) damaged();
+  std::int64_t start = verseEntry + 2 + toI16(b);
+  std::int64_t length = std::int64_t{toI16(b + 2)} - toI16(b) + 2;
+  if (length < 0 || length > static_cast<std::int64_t>(kMaxVerseTokens)) damaged();
+  if (length > 0 && !readAt(start, buffer_, static_cast<std::size_t>(length))) damaged();
+
+  // Every word token must be whole and name a word of the table.
+  for (std::int64_t i = 0; i < length;) {
+    if (buffer_[i] < kFirstWordByte) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= length) damaged();
+    std::uint16_t value = static_cast<std::uint16_t>((buffer_[i] << 8) | buffer_[i + 1]);
+    if (value != kVerseEnd && (value & 0x3FFF) >= words_.count()) damaged();
+    i += 2;
+  }
+  buffer_[length] = 0xFF;
+  buffer_[length + 1] = 0xFF;
+  return buffer_;
+}
+
+WordRecord* ScriptureText::nextWord(const std::uint8_t*& position, std::string& separators,
+                                    int& caseCode) const {
+  const std::uint8_t* p = position;
+  while (*p < kFirstWordByte) separators.push_back(static_cast<char>(*p++));
+  std::uint16_t value = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+  if (value == kVerseEnd) {
+    // Stay on the end, so that asking again keeps giving the end.
+    position = p;
+    return nullptr;
+  }
+  caseCode = p[0] >> 6;
+  position = p + 2;
+  return words_.recordAt(value & 0x3FFF);
+}
+
+void appendWordText(const WordRecord& record, int caseCode, std::string& output) {
+  std::string_view text = record.view();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (i == 0) {
+      c = toLower(c);
+      if (caseCode & 1) c = toUpper(c);
+    } else if (c != '\'') {
+      c = toLower(c);
+      if (caseCode == 1) c = toUpper(c);
+    }
+    output.push_back(c);
+  }
+}
+
+}  // namespace tolvar

@@ -1,0 +1,444 @@
+// The data builder: verse lines in, bible.ind and the book files out.
+#include "tools/index/indexer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unistd.h>
+
+#include "core/scripture_text.h"
+#include "core/word_table.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr std::uint32_t kMaxFrequency = 65535;
+constexpr std::size_t kMaxVerseBytes = kMaxVerseTokens;
+constexpr std::int64_t kMaxChapterOffset = 32767;
+constexpr std::uint8_t kFirstWordByte = 0x40;
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+char lower(char c) { return isUpperLetter(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One distinct word while the text is read.
+struct WordInfo {
+  std::string text;                  // lower case
+  std::uint32_t frequency = 0;
+  VerseRef last{};                   // the last verse added to the list
+  std::vector<std::uint8_t> data;    // the occurrence list, encoded
+};
+
+// One verse's tokens, with words as provisional ids (renumbered at the end).
+struct Token {
+  std::uint32_t word;  // provisional id, or UINT32_MAX for a separator
+  std::uint8_t value;  // the separator byte, or the case code
+};
+
+struct Chapter {
+  std::vector<std::vector<Token>> verses;
+};
+
+struct Book {
+  std::vector<Chapter> chapters;
+  int firstLine = 0;
+};
+
+std::string describe(char c) {
+  char buf[32];
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7F) {
+    std::snprintf(buf, sizeof buf, "'%c' (0x%02X)", c, u);
+  } else {
+    std::snprintf(buf, sizeof buf, "0x%02X", u);
+  }
+  return buf;
+}
+
+std::string refText(const VerseRef& r) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %u:%u", bookAbbreviations[r.book - 1], unsigned{r.chapter},
+                unsigned{r.verse});
+  return buf;
+}
+
+// Reads 1 to 3 decimal digits with a value of 1 to 255.
+bool readRefNumber(std::string_view s, std::uint8_t& out) {
+  if (s.empty() || s.size() > 3) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v < 1 || v > 255) return false;
+  out = static_cast<std::uint8_t>(v);
+  return true;
+}
+
+class Builder {
+ public:
+  bool addLine(std::string_view line, int number, std::string& error);
+  bool write(const std::string& dir, std::string& error);
+
+ private:
+  bool fail(int number, const std::string& what, std::string& error) {
+    error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  }
+  std::uint32_t wordId(std::string_view text);
+
+  std::unordered_map<std::string, std::uint32_t> ids_;
+  std::vector<WordInfo> words_;
+  Book books_[kBookTableSize];
+  VerseRef previous_{};
+  std::string key_;
+};
+
+std::uint32_t Builder::wordId(std::string_view text) {
+  key_.assign(text);
+  for (char& c : key_) c = lower(c);
+  auto it = ids_.find(key_);
+  if (it != ids_.end()) return it->second;
+  std::uint32_t id = static_cast<std::uint32_t>(words_.size());
+  ids_.emplace(key_, id);
+  WordInfo info;
+  info.text = key_;
+  words_.push_back(std::move(info));
+  return id;
+}
+
+bool Builder::addLine(std::string_view line, int number, std::string& error) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return true;
+
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return fail(number, "malformed reference (expected \"<book> <chapter>:<verse> <text>\")", error);
+  std::string_view bookPart = line.substr(0, space);
+  int book = bookPart.size() > kMaxAbbreviationLength ? 0 : bookByAbbreviation(bookPart);
+  if (book == 0) return fail(number, "unknown book '" + std::string(bookPart) + "'", error);
+  std::string_view rest = line.substr(space + 1);
+  std::size_t refEnd = rest.find(' ');
+  std::string_view refPart = rest.substr(0, refEnd);
+  std::string_view text = refEnd == std::string_view::npos ? std::string_view{} : rest.substr(refEnd + 1);
+  std::size_t colon = refPart.find(':');
+  VerseRef ref;
+  ref.book = static_cast<std::uint8_t>(book);
+  if (colon == std::string_view::npos || !readRefNumber(refPart.substr(0, colon), ref.chapter) ||
+      !readRefNumber(refPart.substr(colon + 1), ref.verse)) {
+    return fail(number, "malformed reference '" + std::string(refPart) + "' (expected <chapter>:<verse>, 1 to 255 each)", error);
+  }
+
+  // Each verse must follow the one before: the next verse, the first verse
+  // of the next chapter, or the first verse of a later book.
+  const VerseRef& p = previous_;
+  bool follows = (ref.book == p.book && ref.chapter == p.chapter && ref.verse == p.verse + 1) ||
+                 (ref.book == p.book && ref.chapter == p.chapter + 1 && ref.verse == 1) ||
+                 (ref.book > p.book && ref.chapter == 1 && ref.verse == 1);
+  if (!follows) {
+    if (ref == p) return fail(number, "verse " + refText(ref) + " repeated", error);
+    if (p.book == 0) return fail(number, "verse " + refText(ref) + " out of order (the first verse of a book is 1:1)", error);
+    return fail(number, "verse " + refText(ref) + " out of order (after " + refText(p) + ")", error);
+  }
+
+  std::vector<Token> tokens;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (isLetter(c)) {
+      std::size_t j = i + 1;
+      while (j < text.size()) {
+        char d = text[j];
+        if (isLetter(d) || d == '\'') {
+          ++j;
+        } else if (d == '-' && j + 1 < text.size() && isLetter(text[j + 1])) {
+          ++j;
+        } else {
+          break;
+        }
+      }
+      std::string_view word = text.substr(i, j - i);
+      if (word.size() > kMaxWordLength) {
+        return fail(number, "word of " + std::to_string(word.size()) + " characters (at most " +
+                                std::to_string(kMaxWordLength) + ")", error);
+      }
+      std::uint32_t id = wordId(word);
+      if (words_.size() > kMaxWords) {
+        return fail(number, "more than " + std::to_string(kMaxWords) + " distinct words", error);
+      }
+      WordInfo& info = words_[id];
+      if (++info.frequency > kMaxFrequency) {
+        return fail(number, "word '" + info.text + "' occurs more than " + std::to_string(kMaxFrequency) + " times", error);
+      }
+      if (info.last != ref) {
+        encodeOccurrenceStep(info.last, ref, info.data);
+        info.last = ref;
+        if (info.data.size() > kMaxOccurrenceData) {
+          return fail(number, "occurrence list of '" + info.text + "' longer than " +
+                                  std::to_string(kMaxOccurrenceData) + " bytes", error);
+        }
+      }
+      tokens.push_back({id, static_cast<std::uint8_t>(caseCodeOf(word))});
+      bytes += 2;
+      i = j;
+    } else if (c == ' ') {
+      ++i;
+    } else if (static_cast<unsigned char>(c) < kFirstWordByte) {
+      tokens.push_back({UINT32_MAX, static_cast<std::uint8_t>(c)});
+      bytes += 1;
+      ++i;
+    } else {
+      return fail(number, "character " + describe(c) + " cannot be stored", error);
+    }
+    if (bytes > kMaxVerseBytes) {
+      return fail(number, "verse longer than " + std::to_string(kMaxVerseBytes) + " token bytes", error);
+    }
+  }
+
+  Book& b = books_[book - 1];
+  if (b.chapters.empty()) b.firstLine = number;
+  if (ref.verse == 1) b.chapters.emplace_back();
+  b.chapters.back().verses.push_back(std::move(tokens));
+  previous_ = ref;
+  return true;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+void set16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  out[at] = static_cast<std::uint8_t>(v & 0xFF);
+  out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  set16(out, at, v & 0xFFFF);
+  set16(out, at + 2, v >> 16);
+}
+
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+bool Builder::write(const std::string& dir, std::string& error) {
+  if (previous_.book == 0) {
+    error = "no verses in the input";
+    return false;
+  }
+  // Number the words in the vocabulary's order.
+  std::vector<std::uint32_t> order(words_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return compareWords(words_[a].text, words_[b].text) < 0;
+  });
+  std::vector<std::uint32_t> index(words_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) index[order[i]] = i;
+
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+
+  std::vector<std::uint8_t> ind;
+  put16(ind, kBookTableSize);
+  for (int book = 1; book <= kBookTableSize; ++book) {
+    std::string name = bookFileNameFor(book);
+    ind.insert(ind.end(), name.begin(), name.end());
+    ind.push_back(0);
+  }
+  put32(ind, static_cast<std::uint32_t>(words_.size()));
+  for (std::uint32_t id : order) {
+    const WordInfo& w = words_[id];
+    put16(ind, static_cast<std::uint32_t>(w.text.size()));
+    ind.insert(ind.end(), w.text.begin(), w.text.end());
+    put16(ind, w.frequency);
+    put16(ind, static_cast<std::uint32_t>(w.data.size()));
+    ind.insert(ind.end(), w.data.begin(), w.data.end());
+  }
+
+  for (int book = 1; book <= kBookTableSize; ++book) {
+    const Book& b = books_[book - 1];
+    std::vector<std::uint8_t> out;
+    std::size_t chapters = b.chapters.size();
+    put16(out, static_cast<std::uint32_t>(chapters));
+    out.resize(2 + 4 * chapters);
+    for (std::size_t c = 0; c < chapters; ++c) {
+      const Chapter& ch = b.chapters[c];
+      std::size_t entryEnd = 2 + 4 * (c + 1);
+      set32(out, 2 + 4 * c, static_cast<std::uint32_t>(out.size() - entryEnd));
+      std::size_t block = out.size();
+      std::size_t verses = ch.verses.size();
+      put16(out, static_cast<std::uint32_t>(verses));
+      out.resize(block + 2 + 2 * (verses + 1));
+      std::size_t tokens = out.size();
+      for (std::size_t v = 0; v <= verses; ++v) {
+        std::size_t end = block + 2 + 2 * (v + 1);
+        std::int64_t offset = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end);
+        if (offset > kMaxChapterOffset) {
+          error = std::string("chapter ") + bookAbbreviations[book - 1] + " " + std::to_string(c + 1) +
+                  " too long for the book file format";
+          return false;
+        }
+        set16(out, end - 2, static_cast<std::uint32_t>(offset) & 0xFFFF);
+        if (v == verses) break;
+        for (const Token& t : ch.verses[v]) {
+          if (t.word == UINT32_MAX) {
+            out.push_back(t.value);
+          } else {
+            std::uint32_t value = (std::uint32_t{t.value} << 14) | index[t.word];
+            out.push_back(static_cast<std::uint8_t>(value >> 8));
+            out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+          }
+        }
+      }
+      (void)tokens;
+    }
+    files.emplace_back(bookFileNameFor(book), std::move(out));
+  }
+  files.emplace_back("bible.ind", std::move(ind));
+
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    error = "cannot create folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> written;
+  auto cleanup = [&]() {
+    for (const std::string& p : written) std::remove(p.c_str());
+  };
+  for (const auto& [name, bytes] : files) {
+    std::string tmp = dir + "/" + name + ".tmp";
+    if (!writeWhole(tmp, bytes, error)) {
+      cleanup();
+      return false;
+    }
+    written.push_back(tmp);
+  }
+  // bible.ind goes last, so the set is complete once it is in place.
+  for (const auto& [name, bytes] : files) {
+    std::string tmp = dir + "/" + name + ".tmp";
+    std::string final = dir + "/" + name;
+    if (std::rename(tmp.c_str(), final.c_str()) != 0) {
+      error = "cannot rename " + tmp + ": " + std::strerror(errno);
+      cleanup();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string bookFileNameFor(int book) {
+  char name[8];
+  std::snprintf(name, sizeof name, "b%02d", book);
+  return name;
+}
+
+int caseCodeOf(std::string_view word) {
+  int letters = 0;
+  bool hyphen = false;
+  bool upperToApostrophe = true;
+  bool beforeApostrophe = true;
+  for (char c : word) {
+    if (c == '-') hyphen = true;
+    if (c == '\'') beforeApostrophe = false;
+    if (isLetter(c)) {
+      ++letters;
+      if (beforeApostrophe && !isUpperLetter(c)) upperToApostrophe = false;
+    }
+  }
+  if (letters >= 2 && !hyphen && upperToApostrophe) return 1;
+  if (!word.empty() && isUpperLetter(word[0])) return 3;
+  return 2;
+}
+
+void encodeOccurrenceStep(const VerseRef& from, const VerseRef& to, std::vector<std::uint8_t>& out) {
+  auto delta = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(b - a); };
+  auto signedDelta = [](std::uint8_t a, std::uint8_t b) { return static_cast<int>(static_cast<std::int8_t>(b - a)); };
+  std::uint8_t db = delta(from.book, to.book);
+  std::uint8_t dc = delta(from.chapter, to.chapter);
+  std::uint8_t dv = delta(from.verse, to.verse);
+  int sv = signedDelta(from.verse, to.verse);
+  int sc = signedDelta(from.chapter, to.chapter);
+  if (db == 0) {
+    if (dc == 0 && dv <= 0x3F) {
+      out.push_back(static_cast<std::uint8_t>(0x80 | dv));
+      return;
+    }
+    if (sv >= -32 && sv <= 31) {
+      out.push_back(static_cast<std::uint8_t>(0xC0 | (static_cast<unsigned>(sv) & 0x3F)));
+      out.push_back(dc);
+      return;
+    }
+    if (dc <= 0x3F) {
+      out.push_back(dc);
+      out.push_back(dv);
+      return;
+    }
+  }
+  if ((db == 1 || db == 2) && sc >= -64 && sc <= 63 && sv >= -16 && sv <= 15) {
+    unsigned high = (static_cast<unsigned>(sv) >> 1) & 0x0F;  // arithmetic halving of a 5-bit value
+    unsigned low = static_cast<unsigned>(sv) & 1;
+    out.push_back(static_cast<std::uint8_t>(0x40 | (db == 2 ? 0x10 : 0) | high));
+    out.push_back(static_cast<std::uint8_t>((low << 7) | (static_cast<unsigned>(sc) & 0x7F)));
+    return;
+  }
+  if (db <= 0x0F) {
+    out.push_back(static_cast<std::uint8_t>(0x60 | db));
+    out.push_back(dv);
+    out.push_back(dc);
+    return;
+  }
+  out.push_back(0x70);
+  out.push_back(db);
+  out.push_back(dv);
+  out.push_back(dc);
+}
+
+bool buildIndex(std::istream& input, const std::string& dir, std::string& error) {
+  Builder builder;
+  std::string line;
+  int number = 0;
+  while (std::getline(input, line)) {
+    ++number;
+    if (!builder.addLine(line, number, error)) return false;
+  }
+  if (input.bad()) {
+    error = "cannot read the input";
+    return false;
+  }
+  return builder.write(dir, error);
+}
+
+bool buildIndexFromLines(const std::vector<std::string>& lines, const std::string& dir, std::string& error) {
+  Builder builder;
+  int number = 0;
+  for (const std::string& line : lines) {
+    ++number;
+    if (!builder.addLine(line, number, error)) return false;
+  }
+  return builder.write(dir, error);
+}
+
+}  // namespace tolvar
