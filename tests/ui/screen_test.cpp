@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "tests/support/screen_harness.h"
+#include "ui/display.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 #include "ui/text_window.h"
 
@@ -169,6 +171,26 @@ TEST(ScreenTest, DelayFlushesAndWaitsWithoutRealTime) {
   delayMs(250);
   EXPECT_EQ(h.display().presented().text(0, 0, 1), "Z");
   EXPECT_EQ(h.display().totalDelayMs(), 250);
+}
+
+TEST(ScreenTest, MouseClicksComeThroughTheirOwnQuery) {
+  ScreenHarness h;
+  h.display().setMouseAvailable(true);
+  initScreen();
+  EXPECT_TRUE(mousePresent());
+  enableMouseClicks(true);
+  EXPECT_TRUE(h.display().mouseReporting());
+  MouseClick click;
+  EXPECT_FALSE(readMouseClick(click));
+  pushMouseClick(MouseClick{11, 20, 0});
+  pushKey(kKeyEnter);
+  waitForKeyOrClick();  // something is queued: returns at once
+  ASSERT_TRUE(readMouseClick(click));
+  EXPECT_EQ(click.row, 11);
+  EXPECT_EQ(click.column, 20);
+  EXPECT_EQ(getKey(), kKeyEnter) << "keys and clicks are queued apart";
+  enableMouseClicks(false);
+  EXPECT_FALSE(h.display().mouseReporting());
 }
 
 }  // namespace

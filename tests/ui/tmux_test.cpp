@@ -51,13 +51,13 @@ std::string shellQuoted(const std::string& s) {
 // One private tmux server with one window running tolvar in `folder`.
 class TmuxSession {
  public:
-  TmuxSession(const std::string& folder, int columns, int rows, const std::string& arguments = "") {
+  TmuxSession(const std::string& folder, int columns, int rows, const std::string& environment = "") {
     static int counter = 0;
     socket_ = "tolvar-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     // After tolvar ends: its exit code, and whether the terminal is back in
     // line mode; then the window stays so that the screen can be read.
     std::string script = "cd " + shellQuoted(folder) + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                         shellQuoted(TOLVAR_BINARY) + " " + arguments +
+                         environment + " " + shellQuoted(TOLVAR_BINARY) +
                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 120";
     std::string command = tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(columns) +
                           " -y " + std::to_string(rows) + " " + shellQuoted("sh -c " + shellQuoted(script));
@@ -176,6 +176,19 @@ TEST_F(TmuxTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   EXPECT_NE(tmux.screen().find("This one has 70 columns and 20 rows"), std::string::npos);
   tmux.resize(80, 25);
   ASSERT_TRUE(answerUntil(tmux, "Could not find bible.ind : Press any key")) << tmux.screen();
+  tmux.keys("x");
+  expectRestored(tmux, "EXIT=6");
+}
+
+TEST_F(TmuxTest, NoColourGivesTheMonochromeLook) {
+  TmuxSession tmux(folder_.string(), 80, 25, "NO_COLOR=1");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(answerUntil(tmux, "Could not find bible.ind : Press any key")) << tmux.screen();
+  std::string coloured = tmux.screenWithColours();
+  std::string first = coloured.substr(0, coloured.find('\n'));
+  EXPECT_NE(first.find("\033[7m"), std::string::npos) << "the title line in reverse video: " << first;
+  EXPECT_EQ(coloured.find("\033[44m"), std::string::npos) << "no blue background";
+  EXPECT_EQ(coloured.find("\033[41m"), std::string::npos) << "no red background";
   tmux.keys("x");
   expectRestored(tmux, "EXIT=6");
 }

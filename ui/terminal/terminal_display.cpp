@@ -96,6 +96,15 @@ void addRestoreCapability(const char* name) {
   gRestoreLength += length;
 }
 
+// True when the environment names no locale for characters.
+bool unsetLocale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return false;
+  }
+  return true;
+}
+
 // PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to curses colours.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -148,6 +157,11 @@ bool TerminalDisplay::Impl::start() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!utf8_ && unsetLocale()) {
+    // No locale chosen at all: today's terminals speak UTF-8.
+    utf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
   gHaveTermios = tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
 
   // Our handlers go in before curses starts, so that it leaves them alone.

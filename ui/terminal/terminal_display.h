@@ -1,6 +1,8 @@
 // The display adapter for real terminals, built on ncursesw: draws the 80x25
 // cell screen at the terminal's top-left corner (PC characters as Unicode on a
-// UTF-8 terminal, attributes as 16 or 8 colours, or monochrome), turns the
+// UTF-8 terminal, ASCII stand-ins otherwise; a process without any locale
+// setting is taken as UTF-8; attributes as 16 colours, 8 colours with bold
+// for the bright ones, or monochrome without colour or with NO_COLOR), turns the
 // bytes the terminal sends into key codes with KeyDecoder, reports mouse
 // clicks when asked, shows a message while the terminal is smaller than 80x25
 // and redraws after a resize. The terminal is put back on every way out:
