@@ -34,6 +34,20 @@ TEST(Output, OneVerseExpandedToANewDiskFile) {
             "Genesis 1:2 \nAnd the earth was without form, and void. \n\n");
 }
 
+TEST(Output, AWriteErrorEndsTheRunAfterTheVerse) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  tolvar::testing::FaultyFileSystem files;
+  files.failWritesAfter = 2;  // the reference line and the text line of the first verse
+  {
+    ScopedFileSystem scoped(files);
+    s.menu("OCD<Enter>y");
+  }
+  EXPECT_EQ(fileText("tolvar.out"),
+            "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n");
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+}
+
 TEST(Output, CancelledFileDialogWritesNothing) {
   ShellSession s;
   ASSERT_TRUE(s.start());

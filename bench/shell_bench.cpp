@@ -1,0 +1,82 @@
+// How long the whole Bible takes through the shell's Context output to a
+// disk file in the Expanded layout (31,102 verses on the King James text).
+// Needs the King James data set: TOLVAR_KJV_DIR, or build/test-data/kjv as
+// the tests make it. Runs in a temporary folder with the data linked in.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "shell/disk_file_channel.h"
+#include "shell/shell.h"
+#include "ui/display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string kjvFolder() {
+  const char* set = std::getenv("TOLVAR_KJV_DIR");
+  return set && *set ? set : "test-data/kjv";
+}
+
+// A temporary folder with the data set linked in, made current for its lifetime.
+class DataFolder {
+ public:
+  explicit DataFolder(const fs::path& data) : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "tolvar-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "bible.ind" || (name.size() == 3 && name[0] == 'b'))
+        fs::create_symlink(fs::absolute(entry.path()), path_ / name);
+    }
+    fs::current_path(path_);
+  }
+  ~DataFolder() {
+    fs::current_path(previous_);
+    if (!path_.empty()) fs::remove_all(path_);
+  }
+  bool ready() const { return !path_.empty(); }
+
+ private:
+  fs::path previous_;
+  fs::path path_;
+};
+
+void BM_WholeBibleToDiskFile(benchmark::State& state) {
+  const fs::path data = fs::absolute(kjvFolder());
+  if (!fs::exists(data / "bible.ind")) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  DataFolder folder(data);
+  tolvar::setDisplay(nullptr);  // the screen in memory only
+  tolvar::Shell shell;
+  shell.startUp(tolvar::StartupSettings{});
+  shell.output.scope = tolvar::OutputScope::context;
+  shell.output.layout = tolvar::Layout::expanded;
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove("bible.out");
+    state.ResumeTiming();
+    {
+      tolvar::DiskFileChannel file{std::string("bible.out")};
+      shell.runOutput(file, false);
+    }
+    state.PauseTiming();
+    bytes = fs::file_size("bible.out");
+    state.ResumeTiming();
+  }
+  state.counters["verses/s"] = benchmark::Counter(31102.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["file bytes"] = static_cast<double>(bytes);
+  shell.tearDown();
+}
+BENCHMARK(BM_WholeBibleToDiskFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
