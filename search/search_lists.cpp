@@ -120,6 +120,7 @@ void prepareSearch(SearchLists& lists, const SearchContext& context) {
     lists.searchFloor = context.frontMark;
     lists.lastCandidate = VerseRef{};
     lists.haveCandidate = false;
+    lists.haveRetry = false;
     for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
         stepGenerator(nodeWord(node), context);
     for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next())
@@ -136,38 +137,52 @@ void startSearch(SearchLists& lists, const SearchContext& context) {
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
     WordTable& words = context.words;
     for (;;) {
-        // The smallest verse among the generators; the others standing on it move on.
         VerseRef candidate = noVerse;
-        WordRecord* best = nullptr;
-        for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
-            WordRecord& word = nodeWord(node);
-            if (!loadOccurrences(words, word)) return false;
-            catchUp(word, lists, context);
-            const VerseRef verse = word.cursor->verse;
-            if (less(verse, candidate)) {
-                candidate = verse;
-                best = &word;
-            } else if (verse == candidate && verse != noVerse) {
-                stepGenerator(word, context);
+        if (lists.haveRetry) {
+            // The last call ran out of memory while it checked this verse.
+            candidate = lists.retryCandidate;
+            lists.haveRetry = false;
+        } else {
+            // The smallest verse among the generators; the others standing on it move on.
+            WordRecord* best = nullptr;
+            for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
+                WordRecord& word = nodeWord(node);
+                if (!loadOccurrences(words, word)) return false;
+                catchUp(word, lists, context);
+                const VerseRef verse = word.cursor->verse;
+                if (less(verse, candidate)) {
+                    candidate = verse;
+                    best = &word;
+                } else if (verse == candidate && verse != noVerse) {
+                    stepGenerator(word, context);
+                }
             }
+            if (best == nullptr) return false;
+            // A later generator's load may have released best's list; reload it
+            // (a failure ends the search rather than losing its verses).
+            if (!loadOccurrences(words, *best)) return false;
+            stepGenerator(*best, context);
+            lists.lastCandidate = candidate;
+            lists.haveCandidate = true;
         }
-        if (best == nullptr) return false;
-        // A later generator's load may have released best's list; reload it
-        // (a failure ends the search rather than losing its verses).
-        if (!loadOccurrences(words, *best)) return false;
-        stepGenerator(*best, context);
-        lists.lastCandidate = candidate;
-        lists.haveCandidate = true;
 
+        // A list that cannot be loaded ends the call; the next call checks
+        // the same verse again, so it is not lost.
+        auto unloadable = [&](WordRecord& word) {
+            if (loadOccurrences(words, word)) return false;
+            lists.retryCandidate = candidate;
+            lists.haveRetry = true;
+            return true;
+        };
         bool rejected = false;
         for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected; node = node->next()) {
             WordRecord& word = nodeWord(node);
-            if (!loadOccurrences(words, word)) return false;
+            if (unloadable(word)) return false;
             rejected = advanceTo(words, word, candidate, context.backMark);
         }
         for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected; node = node->next()) {
             WordRecord& word = nodeWord(node);
-            if (!loadOccurrences(words, word)) return false;
+            if (unloadable(word)) return false;
             rejected = !advanceTo(words, word, candidate, context.backMark);
         }
         if (rejected) continue;

@@ -66,6 +66,10 @@ struct SearchLists {
     VerseRef searchFloor{};
     VerseRef lastCandidate{};
     bool haveCandidate = false;
+    // A verse taken from the generators whose check could not be finished
+    // because a list could not be loaded; the next findNextMatch checks it.
+    VerseRef retryCandidate{};
+    bool haveRetry = false;
 };
 
 // Where a search runs: the word table with the concordance, the scripture
@@ -128,6 +132,8 @@ void startSearch(SearchLists& lists, const SearchContext& context);
 // whose list was released by a purge and starts again from its beginning is
 // moved back past the last verse taken, so no verse is delivered twice or
 // skipped and the position before a list's first entry is never delivered.
+// When a list cannot be loaded the call returns false; called again (in the
+// next command, when memory may be released again) it goes on from there.
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse);
 
 // Counting (the dialog's O): starts the search and counts every match into
