@@ -37,6 +37,10 @@ ScriptureText::~ScriptureText() { close(); }
 void ScriptureText::close() {
   if (handle_ != kNoFile) fileSystem().close(handle_);
   handle_ = kNoFile;
+  openName_ = "zzz";
+  chapterTableRead_ = false;
+  chapterBlocks_.clear();
+  tableChapter_ = 0;
 }
 
 bool ScriptureText::readAt(std::int64_t offset, void* destination, std::size_t count) {
@@ -59,6 +63,38 @@ void ScriptureText::damaged() const {
   fatalError(text);
 }
 
+void ScriptureText::readChapterTable() {
+  if (chapterTableRead_) return;
+  std::uint8_t b[2];
+  if (!readAt(0, b, 2)) damaged();
+  std::uint16_t chapters = toU16(b);
+  if (chapters > kMaxChaptersOrVerses) damaged();
+  std::vector<std::uint8_t> table(4 * std::size_t{chapters});
+  if (chapters > 0 && !readAt(2, table.data(), table.size())) damaged();
+  chapterBlocks_.resize(chapters);
+  for (std::size_t c = 0; c < chapters; ++c) {
+    // Relative to the end of the entry, which is 2 + 4(c + 1).
+    chapterBlocks_[c] = static_cast<std::int64_t>(2 + 4 * (c + 1)) + toI32(&table[4 * c]);
+  }
+  chapterTableRead_ = true;
+}
+
+void ScriptureText::readVerseTable(std::uint8_t chapter) {
+  if (tableChapter_ == chapter) return;
+  std::int64_t block = chapterBlocks_[chapter - 1];
+  std::uint8_t b[2];
+  if (!readAt(block, b, 2)) damaged();
+  std::uint16_t verses = toU16(b);
+  if (verses > kMaxChaptersOrVerses) damaged();
+  std::uint8_t table[2 * (kMaxChaptersOrVerses + 1)];
+  std::size_t size = 2 * (std::size_t{verses} + 1);
+  if (!readAt(block + 2, table, size)) damaged();
+  verseOffsets_.resize(verses + 1);
+  for (std::size_t v = 0; v <= verses; ++v) verseOffsets_[v] = toI16(&table[2 * v]);
+  tableBlock_ = block;
+  tableChapter_ = chapter;
+}
+
 const std::uint8_t* ScriptureText::emptyVerse() {
   buffer_[0] = 0xFF;
   buffer_[1] = 0xFF;
@@ -77,7 +113,8 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
   const char* name = words_.bookFileName(ref.book);
   if (name == nullptr) return nothing();
   if (openName_ != name) {
-    close();
+    if (handle_ != kNoFile) fileSystem().close(handle_);
+    handle_ = kNoFile;
     FileSystem& fs = fileSystem();
     handle_ = fs.open(name, kOpenRead);
     if (handle_ == kNoFile) {
@@ -87,22 +124,19 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
       if (fileSize_ < 0) fileSize_ = 0;
     }
     openName_ = name;
+    chapterTableRead_ = false;
+    chapterBlocks_.clear();
+    tableChapter_ = 0;
   }
   if (handle_ == kNoFile) return nothing();
 
-  std::uint8_t b[4];
-  if (!readAt(0, b, 2)) damaged();
-  std::uint16_t chapters = toU16(b);
-  if (chapters > kMaxChaptersOrVerses) damaged();
+  readChapterTable();
+  const auto chapters = static_cast<std::uint16_t>(chapterBlocks_.size());
   if (withChecks && ref.chapter > chapters && ref.chapter == kLast) ref.chapter = static_cast<std::uint8_t>(chapters);
   if (ref.chapter == 0 || ref.chapter > chapters) return nothing();
 
-  std::int64_t entry = 4 * std::int64_t{ref.chapter} - 2;
-  if (!readAt(entry, b, 4)) damaged();
-  std::int64_t block = entry + 4 + toI32(b);
-  if (!readAt(block, b, 2)) damaged();
-  std::uint16_t verses = toU16(b);
-  if (verses > kMaxChaptersOrVerses) damaged();
+  readVerseTable(ref.chapter);
+  const auto verses = static_cast<std::uint16_t>(verseOffsets_.size() - 1);
   if (withChecks && ref.verse > verses && ref.verse == kLast) ref.verse = static_cast<std::uint8_t>(verses);
   if (ref.verse == 0 || ref.verse > verses) {
     if (!withChecks) return emptyVerse();
@@ -110,10 +144,10 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
     return nullptr;
   }
 
-  std::int64_t verseEntry = block + 2 * std::int64_t{ref.verse};
-  if (!readAt(verseEntry, b, 4)) damaged();
-  std::int64_t start = verseEntry + 2 + toI16(b);
-  std::int64_t length = std::int64_t{toI16(b + 2)} - toI16(b) + 2;
+  std::int16_t a = verseOffsets_[ref.verse - 1];
+  std::int16_t b = verseOffsets_[ref.verse];
+  std::int64_t start = tableBlock_ + 2 + 2 * std::int64_t{ref.verse} + a;
+  std::int64_t length = std::int64_t{b} - a + 2;
   if (length < 0 || length > static_cast<std::int64_t>(kMaxVerseTokens)) damaged();
   if (length > 0 && !readAt(start, buffer_, static_cast<std::size_t>(length))) damaged();
 

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/os_file.h"
 #include "core/verse_ref.h"
@@ -79,11 +80,13 @@ class ScriptureText {
   WordTable& words() const { return words_; }
   // The name of the file now open ("zzz" before the first read).
   const std::string& openName() const { return openName_; }
-  // Closes the file now open, if any.
+  // Closes the file now open, if any; the next read opens its book's file.
   void close();
 
  private:
   bool readAt(std::int64_t offset, void* destination, std::size_t count);
+  void readChapterTable();
+  void readVerseTable(std::uint8_t chapter);
   [[noreturn]] void damaged() const;
   const std::uint8_t* emptyVerse();
 
@@ -91,6 +94,13 @@ class ScriptureText {
   std::string openName_{"zzz"};
   FileHandle handle_ = kNoFile;
   std::int64_t fileSize_ = 0;
+  // The open file's chapter table and the verse table of the chapter read
+  // last, kept so that reading verse after verse costs one read each.
+  bool chapterTableRead_ = false;
+  std::vector<std::int64_t> chapterBlocks_;
+  std::uint8_t tableChapter_ = 0;  // 0: no verse table kept
+  std::int64_t tableBlock_ = 0;
+  std::vector<std::int16_t> verseOffsets_;
   std::uint8_t buffer_[kVerseBufferSize] = {};
 };
 

@@ -1,0 +1,176 @@
+// Benchmarks of the core data layer on the King James data set: building the
+// index, loading the vocabulary as start-up does, decoding every occurrence
+// list, and reading every verse.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/concordance.h"
+#include "core/notice.h"
+#include "search/occurrences.h"
+#include "tools/index/indexer.h"
+
+namespace tolvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietNotice : public Notice {
+ public:
+  void message(std::string_view) override {}
+};
+
+std::string kjvDir() {
+  const char* dir = std::getenv("TOLVAR_KJV_DIR");
+  if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return "";
+  return fs::absolute(dir).string();
+}
+
+// Runs in the data folder (the program reads its files from the current folder).
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~InFolder() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+std::vector<std::string> kjvLines(const std::string& dir) {
+  std::vector<std::string> lines;
+  std::ifstream in(fs::path(dir) / "kjv.txt");
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void BM_BuildIndex(benchmark::State& state) {
+  std::string dir = kjvDir();
+  std::vector<std::string> lines = dir.empty() ? std::vector<std::string>{} : kjvLines(dir);
+  if (lines.empty()) {
+    state.SkipWithError("King James data set or its kjv.txt missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  fs::path out = fs::temp_directory_path() / ("tolvar-bench-" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    std::string error;
+    if (!buildIndexFromLines(lines, out.string(), error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  fs::remove_all(out);
+  state.counters["verses"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+
+void BM_LoadVocabulary(benchmark::State& state) {
+  std::string dir = kjvDir();
+  if (dir.empty()) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  InFolder in(dir);
+  QuietNotice quiet;
+  ScopedNotice scoped(quiet);
+  std::uint32_t words = 0;
+  for (auto _ : state) {
+    Concordance c;
+    c.startUp();
+    words = c.words().count();
+    benchmark::DoNotOptimize(c.words().findNearest("jesus"));
+  }
+  state.counters["words"] = words;
+}
+BENCHMARK(BM_LoadVocabulary)->Unit(benchmark::kMillisecond);
+
+// Walks every word's list from the start; with load set the lists are read
+// from bible.ind first (after a purge), otherwise they are already in memory.
+void decodeAll(benchmark::State& state, bool load) {
+  std::string dir = kjvDir();
+  if (dir.empty()) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  InFolder in(dir);
+  QuietNotice quiet;
+  ScopedNotice scoped(quiet);
+  Concordance c;
+  c.startUp();
+  WordTable& t = c.words();
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    if (load) {
+      t.endCommand();
+      t.purge();
+    }
+    entries = 0;
+    for (std::uint32_t i = 0; i < t.count(); ++i) {
+      WordRecord& w = *t.recordAt(i);
+      rewind(t, w);
+      while (nextOccurrence(t, w, lastVerse)) ++entries;
+    }
+    benchmark::DoNotOptimize(entries);
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_DecodeEveryOccurrenceList(benchmark::State& state) { decodeAll(state, false); }
+BENCHMARK(BM_DecodeEveryOccurrenceList)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndDecodeEveryOccurrenceList(benchmark::State& state) { decodeAll(state, true); }
+BENCHMARK(BM_LoadAndDecodeEveryOccurrenceList)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEveryVerse(benchmark::State& state) {
+  std::string dir = kjvDir();
+  if (dir.empty()) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  InFolder in(dir);
+  QuietNotice quiet;
+  ScopedNotice scoped(quiet);
+  Concordance c;
+  c.startUp();
+  ScriptureText& text = c.text();
+  std::size_t verses = 0;
+  std::string out;
+  std::string separators;
+  for (auto _ : state) {
+    verses = 0;
+    VerseRef ref = firstVerse;
+    // Walks the whole Bible verse by verse, as browsing does, decoding words.
+    for (;;) {
+      const std::uint8_t* p = text.readVerse(ref, true);
+      if (p != nullptr) {
+        ++verses;
+        out.clear();
+        int code = 0;
+        while (WordRecord* w = text.nextWord(p, separators, code)) appendWordText(*w, code, out);
+        separators.clear();
+        benchmark::DoNotOptimize(out.data());
+        ++ref.verse;
+        continue;
+      }
+      if (ref.verse == 0 && ref.chapter != 0) {
+        ++ref.chapter;
+        ref.verse = 1;
+        continue;
+      }
+      if (ref.book == c.words().bookCount()) break;
+      ++ref.book;
+      ref.chapter = 1;
+      ref.verse = 1;
+    }
+  }
+  state.counters["verses"] = static_cast<double>(verses);
+}
+BENCHMARK(BM_ReadEveryVerse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tolvar
