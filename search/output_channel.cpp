@@ -67,6 +67,7 @@ FileChannel::FileChannel(Printer) {
 }
 
 FileChannel::~FileChannel() {
+    if (!line_.empty()) writeBytes(line_);
     if (handle_ != kNoFile) fileSystem().close(handle_);
     if (spoolerSocket_ >= 0) close(spoolerSocket_);
     if (spooler_ > 0) {
@@ -92,18 +93,22 @@ WriteFailed FileChannel::writeBytes(std::string_view bytes) {
 }
 
 WriteFailed FileChannel::writeText(std::string_view text) {
-    if (column_ + static_cast<long>(text.size()) > kFileLineWidth) {
+    if (static_cast<long>(column_) + static_cast<long>(text.size()) > kFileLineWidth) {
         if (newLine()) return true;
     }
     column_ += static_cast<int>(text.size());
     if (!hasHandle()) return true;
-    return writeBytes(text);
+    line_.append(text);
+    return false;
 }
 
 WriteFailed FileChannel::newLine() {
     column_ = 0;
     if (!hasHandle()) return true;
-    return writeBytes("\n");
+    line_.push_back('\n');
+    const WriteFailed failed = writeBytes(line_);
+    line_.clear();
+    return failed;
 }
 
 WriteFailed EditorChannel::writeText(std::string_view text) { return !editor_.insertText(text); }

@@ -32,7 +32,10 @@ constexpr int kFileLineWidth = 80;
 constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
 
 // A disk file or the printer. A piece that would make the line longer than
-// kFileLineWidth starts a new line first. Without a handle every write fails.
+// kFileLineWidth starts a new line first. The line being written is kept and
+// handed to the system in one write when it ends (a system call per line,
+// not per word), so a failed write shows at the end of its line. Without a
+// handle every write fails.
 class FileChannel : public OutputChannel {
 public:
     // No handle: every write fails (a cancelled file dialog).
@@ -47,7 +50,8 @@ public:
     // (its own output goes to /dev/null). No handle when none is found or it
     // cannot be started.
     explicit FileChannel(Printer);
-    // Closes the file, or ends the spooler's input and waits for it.
+    // Writes what the current line holds, then closes the file, or ends the
+    // spooler's input and waits for it.
     ~FileChannel() override;
     FileChannel(const FileChannel&) = delete;
     FileChannel& operator=(const FileChannel&) = delete;
@@ -55,8 +59,9 @@ public:
     bool hasHandle() const { return handle_ != kNoFile || spoolerSocket_ >= 0; }
     int column() const { return column_; }
 
+    // Adds the piece to the line (ending the line first if it does not fit).
     WriteFailed writeText(std::string_view text) override;
-    // Resets the column and writes a line feed.
+    // Resets the column and writes the line with its line feed.
     WriteFailed newLine() override;
     // Files and the printer show no highlighting.
     void highlight(bool) override {}
@@ -68,6 +73,7 @@ private:
     int spoolerSocket_ = -1;       // our end of the spooler's standard input
     pid_t spooler_ = -1;
     int column_ = 0;
+    std::string line_;  // the line being written, not yet handed to the system
 };
 
 // What an editor offers to verse output: insertion at its cursor.

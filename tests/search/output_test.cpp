@@ -182,12 +182,16 @@ TEST(OutputChannels, FailuresStopTheVerse) {
     EXPECT_TRUE(showCurrentVerse(VerseRef{1, 1, 1}, roomyChannel, settings, data.text(), Highlighting{}));
     EXPECT_EQ(roomy.content.substr(0, 16), "Genesis 1:1 \r\n\r\n");
 
-    // A disk that fails after a few writes.
+    // A disk that fails after the first write (the reference line): the
+    // verse stops at the end of its text line.
     FaultyFileSystem faulty;
-    faulty.failWritesAfter = 3;
+    faulty.failWritesAfter = 1;
     ScopedFileSystem scoped(faulty);
-    FileChannel file(data.folder().file("fail.out"));
-    EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+    {
+        FileChannel file(data.folder().file("fail.out"));
+        EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+    }
+    EXPECT_EQ(readText(data.folder().file("fail.out")), "Genesis 1:1 \n");
 }
 
 // A fake print spooler on PATH that copies its standard input to a file.
