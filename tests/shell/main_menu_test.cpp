@@ -62,6 +62,21 @@ TEST(MainMenu, AltSReportsMemoryWhileSSearches) {
   }
 }
 
+TEST(MainMenu, HelpKeysShowTheHelpWindow) {
+  for (const char* key : {"H", "h", "<F1>"}) {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    s.menu("");
+    const std::string before = s.screen().dump();
+    // The session's help file has the one topic "Hi" with the text "ab   cd".
+    EXPECT_FALSE(s.menu(key));
+    EXPECT_TRUE(s.screen().contains("ab     cd")) << key << s.screen().dump();
+    EXPECT_FALSE(s.menu(std::string(key) + "<Esc>"));
+    EXPECT_FALSE(s.screen().contains("ab     cd")) << key;
+    EXPECT_TRUE(s.screen().dump() == before) << key << s.screen().dump();
+  }
+}
+
 TEST(MainMenu, NextWithoutAWord) {
   ShellSession s;
   ASSERT_TRUE(s.start());
