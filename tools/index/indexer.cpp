@@ -84,6 +84,7 @@ bool readRefNumber(std::string_view s, std::uint8_t& out) {
 
 class Builder {
  public:
+  Builder() { ids_.reserve(2 * kMaxWords); }
   bool addLine(std::string_view line, int number, std::string& error);
   bool write(const std::string& dir, std::string& error);
 
