@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/disk_file_channel.h"
+#include "search/output_channel.h"
 #include "shell/shell.h"
 #include "ui/display.h"
 
@@ -66,7 +66,7 @@ void BM_WholeBibleToDiskFile(benchmark::State& state) {
     fs::remove("bible.out");
     state.ResumeTiming();
     {
-      tolvar::DiskFileChannel file{std::string("bible.out")};
+      tolvar::FileChannel file{std::string("bible.out")};
       shell.runOutput(file, false);
     }
     state.PauseTiming();

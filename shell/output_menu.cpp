@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/disk_file_channel.h"
 #include "shell/shell.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
@@ -76,10 +75,10 @@ void Shell::outputMenu() {
       // A cancelled dialog still runs: every write of the channel without a
       // file fails, so nothing is written.
       if (askFileName(mainKeys, kOutputFileCaption, kOutputExtension, name)) {
-        DiskFileChannel file{std::string(name)};
+        FileChannel file{std::string(name)};
         runOutput(file, false);
       } else {
-        DiskFileChannel none;
+        FileChannel none;
         runOutput(none, false);
       }
       break;
