@@ -46,6 +46,8 @@ exec python3 - "$build/bin/tolvar-index" "$data" "$runs" <<'EOF'
 import os, re, statistics, subprocess, sys, tempfile, time
 
 index, data, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+# diatheke takes about a second a query: a few runs give its median.
+diatheke_runs = max(3, runs // 8)
 module = "engKJV2006eb"
 
 # name, tolvar pattern, bible commands, diatheke search type and key, whether
@@ -100,7 +102,8 @@ def diatheke_count(out):
     return m.group(1) if m else "0"
 
 floor = statistics.median(timed(["/bin/true"])[0] for _ in range(runs))
-print(f"tolvar-index search --count against bible and diatheke, {runs} runs each, median wall time per process")
+print(f"tolvar-index search --count against bible and diatheke ({runs} runs each, diatheke {diatheke_runs}), "
+      "median wall time per process")
 print(f"(starting /bin/true the same way takes {floor:.2f} ms; it is included in every time below)\n")
 header = f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'bible/t':>8} {'diath/t':>8}   counts t / b / d"
 print(header)
@@ -109,8 +112,10 @@ worst_bible = worst_diatheke = None
 for q in queries:
     times = {"t": [], "b": [], "d": []}
     outs = {}
-    for _ in range(runs):
+    for i in range(runs):
         for key, run in (("t", tolvar_run), ("b", bible_run), ("d", diatheke_run)):
+            if key == "d" and i >= diatheke_runs:
+                continue
             elapsed, out = run(q)
             times[key].append(elapsed)
             outs[key] = out
