@@ -113,6 +113,31 @@ void catchUp(WordRecord& word, const SearchLists& lists, const SearchContext& co
     }
 }
 
+// The order of verse references as one number, for the inner loop below.
+inline std::uint32_t orderKey(const VerseRef& v) {
+    return (std::uint32_t{v.book} << 16) | (std::uint32_t{v.chapter} << 8) | v.verse;
+}
+
+// advanceTo for a loaded word, with the walk done here on the cursor: the
+// restricters and eliminators of a pattern with common words decode tens of
+// thousands of entries per search, and this loop is where the matcher spends
+// its time. Moves on while the cursor's verse is before target, stopping at
+// the end of the data or at a verse after the back mark (which stays in the
+// cursor); true if the word does not occur in target.
+bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
+    OccurrenceCursor& cursor = *word.cursor;
+    const std::uint32_t wanted = orderKey(target);
+    const std::uint32_t last = orderKey(backMark);
+    const std::uint8_t* data = cursor.data.data();
+    std::size_t position = cursor.readPosition;
+    while (orderKey(cursor.verse) < wanted) {
+        if (!decodeOccurrence(data, cursor.dataLength, position, cursor.verse)) break;
+        if (orderKey(cursor.verse) > last) break;
+    }
+    cursor.readPosition = static_cast<std::uint16_t>(position);
+    return cursor.verse != target;
+}
+
 }  // namespace
 
 void prepareSearch(SearchLists& lists, const SearchContext& context) {
@@ -178,12 +203,12 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
         for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected; node = node->next()) {
             WordRecord& word = nodeWord(node);
             if (unloadable(word)) return false;
-            rejected = advanceTo(words, word, candidate, context.backMark);
+            rejected = skipTo(word, candidate, context.backMark);
         }
         for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected; node = node->next()) {
             WordRecord& word = nodeWord(node);
             if (unloadable(word)) return false;
-            rejected = !advanceTo(words, word, candidate, context.backMark);
+            rejected = !skipTo(word, candidate, context.backMark);
         }
         if (rejected) continue;
 
