@@ -5,7 +5,8 @@
 # the sword-text-kjv module), each as a whole process, and prints each tool's
 # median time and the ratios. Installs what is missing with apt-get (sudo when
 # not root), builds tolvar-index in BUILD_DIR (default: build) when it is not
-# there, and makes the data set in BUILD_DIR/bench-data/kjv once.
+# there, and makes the data set in BUILD_DIR/bench-data/kjv once. TOLVAR_INDEX
+# names another tolvar-index program to time (a build linked another way).
 #
 # The queries mean the same thing to the three programs where they can: all
 # words ("the lord thy god": bible's ??god ?and lord ?and thy ?and the,
@@ -35,6 +36,7 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
+index=${TOLVAR_INDEX:-$build/bin/tolvar-index}
 if [ ! -x "$build/bin/tolvar-index" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target tolvar-index >/dev/null
@@ -42,7 +44,7 @@ fi
 data=$build/bench-data/kjv
 bash "$root/tools/make-data.sh" "$build" "$data" >/dev/null
 
-exec python3 - "$build/bin/tolvar-index" "$data" "$runs" <<'EOF'
+exec python3 - "$index" "$data" "$runs" <<'EOF'
 import os, re, statistics, subprocess, sys, tempfile, time
 
 index, data, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -101,32 +103,36 @@ def diatheke_count(out):
     m = re.search(r"(\d+) matches total", out)
     return m.group(1) if m else "0"
 
-floor = statistics.median(timed(["/bin/true"])[0] for _ in range(runs))
 print(f"tolvar-index search --count against bible and diatheke ({runs} runs each, diatheke {diatheke_runs}), "
       "median wall time per process")
-print(f"(starting /bin/true the same way takes {floor:.2f} ms; it is included in every time below)\n")
-header = f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'bible/t':>8} {'diath/t':>8}   counts t / b / d"
+print("start: the same for /bin/true, measured in the same loop; net: the ratio of the times less that start\n")
+header = (f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'start':>7} {'bible/t':>8} {'net':>6} "
+          f"{'diath/t':>8}   counts t / b / d")
 print(header)
 print("-" * len(header))
-worst_bible = worst_diatheke = None
+worst_bible = worst_net = worst_diatheke = None
 for q in queries:
-    times = {"t": [], "b": [], "d": []}
+    times = {"t": [], "b": [], "d": [], "s": []}
     outs = {}
     for i in range(runs):
-        for key, run in (("t", tolvar_run), ("b", bible_run), ("d", diatheke_run)):
+        for key, run in (("s", lambda q: timed(["/bin/true"])), ("t", tolvar_run), ("b", bible_run),
+                         ("d", diatheke_run)):
             if key == "d" and i >= diatheke_runs:
                 continue
             elapsed, out = run(q)
             times[key].append(elapsed)
             outs[key] = out
-    t, b, d = (statistics.median(times[k]) for k in "tbd")
+    t, b, d, start = (statistics.median(times[k]) for k in "tbds")
     rb, rd = b / t, d / t
+    net = (b - start) / max(t - start, 0.01)
     worst_bible = rb if worst_bible is None else min(worst_bible, rb)
+    worst_net = net if worst_net is None else min(worst_net, net)
     worst_diatheke = rd if worst_diatheke is None else min(worst_diatheke, rd)
     note = "" if q[5] and q[6] else "   (" + ", ".join(
         n for n, same in (("bible", q[5]), ("diatheke", q[6])) if not same) + ": all of the words)"
-    print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {rb:7.1f}x {rd:7.0f}x   "
+    print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {start:5.2f}ms {rb:7.1f}x {net:5.1f}x {rd:7.0f}x   "
           f"{tolvar_count(outs['t'])} / {bible_count(outs['b'])} / {diatheke_count(outs['d'])}{note}")
 print()
-print(f"slowest ratios: bible/tolvar {worst_bible:.1f}x (goal 5x), diatheke/tolvar {worst_diatheke:.0f}x (goal 200x)")
+print(f"slowest ratios: bible/tolvar {worst_bible:.1f}x (net of the process start {worst_net:.1f}x; goal 5x), "
+      f"diatheke/tolvar {worst_diatheke:.0f}x (goal 200x)")
 EOF
