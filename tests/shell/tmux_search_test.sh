@@ -10,42 +10,8 @@
 set -u
 bin=$1
 index=${2:-}
-command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
-data=${TOLVAR_KJV_DIR:-}
-[ -n "$data" ] && [ -s "$data/bible.ind" ] || { echo "King James data set missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
 sock="tolvar-search-test-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-for f in "$data"/bible.ind "$data"/b[0-9][0-9] "$data"/marnoth.hlp; do
-  [ -e "$f" ] && ln -s "$f" "$work/"
-done
-
-fail() {
-  echo "FAILED: $*"
-  echo "---- screen ----"
-  tm capture-pane -p -t t
-  exit 1
-}
-screen() { tm capture-pane -p -t t; }
-# waits up to 10 s until the screen shows the text
-expect() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-# waits up to 10 s until the screen no longer shows the text
-expect_gone() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.1
-  done
-  fail "the screen still shows '$1'"
-}
-keys() { tm send-keys -t t "$@"; sleep 0.2; }
+source "$(dirname "$0")/../support/tmux_session.sh"
 # The reference of the last verse in the verse window (on a line of its own).
 last_reference() {
   screen | grep -oE '║[1-3]?[A-Z][a-z]+ [0-9]+:[0-9]+ *║$' | tail -1 | sed 's/║//g; s/ *$//'
@@ -74,8 +40,7 @@ if ! [[ "$count" =~ ^[0-9]+$ ]] || [ "${#hits[@]}" -ne 3 ]; then
   hits=("Genesis 3:14" "Genesis 24:7" "Genesis 26:24")
 fi
 
-tm new-session -d -s t -x 80 -y 25 \
-  "cd '$work' && TERM=xterm-256color '$bin'; echo \"tolvar ended with \$?\"; exec sleep 60"
+start_tolvar "$bin"
 expect "In the beginning God created"
 expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
 

@@ -8,37 +8,10 @@
 # without the data set (TOLVAR_KJV_DIR).
 set -u
 bin=$1
-command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
-data=${TOLVAR_KJV_DIR:-}
-[ -n "$data" ] && [ -s "$data/bible.ind" ] || { echo "King James data set missing: skipped"; exit 77; }
-
-work=$(mktemp -d)
 sock="tolvar-shell-test-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-for f in "$data"/bible.ind "$data"/b[0-9][0-9] "$data"/marnoth.hlp; do
-  [ -e "$f" ] && ln -s "$f" "$work/"
-done
+source "$(dirname "$0")/../support/tmux_session.sh"
 
-fail() {
-  echo "FAILED: $*"
-  echo "---- screen ----"
-  tm capture-pane -p -t t
-  exit 1
-}
-screen() { tm capture-pane -p -t t; }
-# waits up to 10 s until the screen shows the text
-expect() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-keys() { tm send-keys -t t "$@"; sleep 0.2; }
-
-tm new-session -d -s t -x 80 -y 25 \
-  "cd '$work' && TERM=xterm-256color '$bin'; echo \"tolvar ended with \$?\"; exec sleep 60"
+start_tolvar "$bin"
 
 # The first screen: the word list around jesus, Genesis 1:1 in the verse window.
 expect "In the beginning God created"
