@@ -4,9 +4,19 @@
 # through Debian's `bible` program (bible-kjv) and through `diatheke` (with
 # the sword-text-kjv module), each as a whole process, and prints each tool's
 # median time and the ratios. Installs what is missing with apt-get (sudo when
-# not root), builds tolvar-index in BUILD_DIR (default: build) when it is not
-# there, and makes the data set in BUILD_DIR/bench-data/kjv once. TOLVAR_INDEX
-# names another tolvar-index program to time (a build linked another way).
+# not root), builds tolvar-index and the timer proctime in BUILD_DIR
+# (default: build), and makes the data set in BUILD_DIR/bench-data/kjv once.
+# TOLVAR_INDEX names another tolvar-index program to time (a build linked
+# another way).
+#
+# The timing is proctime's (tools/proctime): posix_spawn of the program,
+# standard input from a file, standard output into a pipe that the timer
+# drains, then the wait, RUNS times (default 200; diatheke, at about a second
+# a query, RUNS / 40 times, at least 3), with the median taken. /bin/true,
+# tolvar and bible run in turns in the same rounds, so the "start"
+# column is the cost of starting and ending a process on this machine (the
+# floor under every figure) measured alongside; "net" is the bible ratio with
+# that start taken off both times.
 #
 # The queries mean the same thing to the three programs where they can: all
 # words ("the lord thy god": bible's ??god ?and lord ?and thy ?and the,
@@ -16,11 +26,13 @@
 # words), which finds at least the verses tolvar finds. Counts differ a little
 # also where the query is the same: the programs split words differently
 # (bible drops apostrophes and takes 's as a word of its own) and diatheke's
-# module is another edition of the text.
+# module is another edition of the text. Each tool prints what it prints for
+# such a query (tolvar the count, bible the list of references, diatheke the
+# verses found), and the counts shown are read from that output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-runs=${2:-40}
+runs=${2:-200}
 
 need=()
 command -v bible >/dev/null 2>&1 || need+=(bible-kjv)
@@ -36,21 +48,20 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target tolvar-index proctime >/dev/null
 index=${TOLVAR_INDEX:-$build/bin/tolvar-index}
-if [ ! -x "$build/bin/tolvar-index" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target tolvar-index >/dev/null
-fi
 data=$build/bench-data/kjv
 bash "$root/tools/make-data.sh" "$build" "$data" >/dev/null
 
-exec python3 - "$index" "$data" "$runs" <<'EOF'
-import os, re, statistics, subprocess, sys, tempfile, time
+exec python3 - "$build/bin/proctime" "$index" "$data" "$runs" <<'EOF'
+import os, re, shutil, subprocess, sys, tempfile
 
-index, data, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+proctime, index, data, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 # diatheke takes about a second a query: a few runs give its median.
-diatheke_runs = max(3, runs // 8)
+diatheke_runs = max(3, runs // 40)
 module = "engKJV2006eb"
+work = tempfile.mkdtemp(prefix="bench-search-")
 
 # name, tolvar pattern, bible commands, diatheke search type and key, whether
 # bible and diatheke run the same query as tolvar (else the nearest they have)
@@ -69,28 +80,30 @@ queries = [
     ("@3 faith hope", "@3 faith hope", ["??faith", "?and hope"], "multiword", "faith hope", False, False),
 ]
 
-def timed(argv, stdin_text=None):
-    """Wall time of one whole process in milliseconds, and its output."""
-    stdin = subprocess.DEVNULL
-    if stdin_text is not None:
-        stdin = tempfile.TemporaryFile()
-        stdin.write(stdin_text.encode())
-        stdin.seek(0)
-    start = time.perf_counter()
-    done = subprocess.run(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    elapsed = (time.perf_counter() - start) * 1000
-    if stdin_text is not None:
-        stdin.close()
-    return elapsed, done.stdout.decode("utf-8", "replace")
-
-def tolvar_run(q):
-    return timed([index, "search", "--count", data, q[1]])
-
-def bible_run(q):
-    return timed(["bible"], "\n".join(q[2] + ["?l"]) + "\n")
-
-def diatheke_run(q):
-    return timed(["diatheke", "-b", module, "-s", q[3], "-k", q[4]])
+def proctime_run(n, commands):
+    """Times the commands in turns, n rounds; per command the median in
+    milliseconds and the output of its untimed first run."""
+    argv = [proctime, "-n", str(n)]
+    saves = []
+    for k, (args, stdin_text) in enumerate(commands):
+        if k:
+            argv.append("::")
+        if stdin_text is not None:
+            path = os.path.join(work, f"in{k}")
+            with open(path, "w") as f:
+                f.write(stdin_text)
+            argv += ["-i", path]
+        save = os.path.join(work, f"out{k}")
+        argv += ["-o", save]
+        saves.append(save)
+        argv += args
+    done = subprocess.run(argv, stdout=subprocess.PIPE, check=True, text=True)
+    results = []
+    for line, save in zip(done.stdout.splitlines(), saves):
+        median = float(re.search(r"median=([0-9.]+)", line).group(1))
+        with open(save, encoding="utf-8", errors="replace") as f:
+            results.append((median, f.read()))
+    return results
 
 def tolvar_count(out):
     return out.strip()
@@ -104,25 +117,21 @@ def diatheke_count(out):
     return m.group(1) if m else "0"
 
 print(f"tolvar-index search --count against bible and diatheke ({runs} runs each, diatheke {diatheke_runs}), "
-      "median wall time per process")
-print("start: the same for /bin/true, measured in the same loop; net: the ratio of the times less that start\n")
+      "median wall time per process, timed by proctime")
+print("start: the same for /bin/true in the same rounds (the cost of a process on this machine); "
+      "net: the bible ratio of the times less that start\n")
 header = (f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'start':>7} {'bible/t':>8} {'net':>6} "
           f"{'diath/t':>8}   counts t / b / d")
 print(header)
 print("-" * len(header))
 worst_bible = worst_net = worst_diatheke = None
 for q in queries:
-    times = {"t": [], "b": [], "d": [], "s": []}
-    outs = {}
-    for i in range(runs):
-        for key, run in (("s", lambda q: timed(["/bin/true"])), ("t", tolvar_run), ("b", bible_run),
-                         ("d", diatheke_run)):
-            if key == "d" and i >= diatheke_runs:
-                continue
-            elapsed, out = run(q)
-            times[key].append(elapsed)
-            outs[key] = out
-    t, b, d, start = (statistics.median(times[k]) for k in "tbds")
+    (start, _), (t, t_out), (b, b_out) = proctime_run(runs, [
+        (["/bin/true"], None),
+        ([index, "search", "--count", data, q[1]], None),
+        (["bible"], "\n".join(q[2] + ["?l"]) + "\n"),
+    ])
+    [(d, d_out)] = proctime_run(diatheke_runs, [(["diatheke", "-b", module, "-s", q[3], "-k", q[4]], None)])
     rb, rd = b / t, d / t
     net = (b - start) / max(t - start, 0.01)
     worst_bible = rb if worst_bible is None else min(worst_bible, rb)
@@ -131,8 +140,9 @@ for q in queries:
     note = "" if q[5] and q[6] else "   (" + ", ".join(
         n for n, same in (("bible", q[5]), ("diatheke", q[6])) if not same) + ": all of the words)"
     print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {start:5.2f}ms {rb:7.1f}x {net:5.1f}x {rd:7.0f}x   "
-          f"{tolvar_count(outs['t'])} / {bible_count(outs['b'])} / {diatheke_count(outs['d'])}{note}")
+          f"{tolvar_count(t_out)} / {bible_count(b_out)} / {diatheke_count(d_out)}{note}", flush=True)
 print()
 print(f"slowest ratios: bible/tolvar {worst_bible:.1f}x (net of the process start {worst_net:.1f}x; goal 5x), "
       f"diatheke/tolvar {worst_diatheke:.0f}x (goal 200x)")
+shutil.rmtree(work)
 EOF
