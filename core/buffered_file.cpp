@@ -108,6 +108,14 @@ void BufferedFile::flush() {
   empty_ = true;
 }
 
+const std::uint8_t* BufferedFile::refillFor(std::uint16_t count) {
+  if (buffer_.empty() || count > capacity_) return nullptr;
+  // flush empties the buffer, so fill reads it anew from the position.
+  flush();
+  fill();
+  return buffer_.data();
+}
+
 void BufferedFile::read(void* destination, std::uint16_t count) {
   auto* out = static_cast<std::uint8_t*>(destination);
   if (buffer_.empty()) {

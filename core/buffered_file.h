@@ -50,6 +50,19 @@ class BufferedFile {
   void read(void* destination, std::uint16_t count);
   // Copies count bytes to the logical position, advances it, grows the size.
   void write(const void* source, std::uint16_t count);
+  // The count bytes at the logical position, in the buffer, without moving
+  // the position: when they are not all buffered, the buffer is written if
+  // it holds unwritten bytes and refilled from the position. Bytes the file
+  // could not deliver read as 0, as with read. nullptr when count is above
+  // the capacity (or no buffer is open). The bytes stay valid until the next
+  // call that reads, writes, flushes or closes.
+  const std::uint8_t* peek(std::uint16_t count) {
+    if (!empty_ && position_ >= bufferStart_ &&
+        std::int64_t{position_} + count <= std::int64_t{bufferStart_} + capacity_) {
+      return buffer_.data() + (position_ - bufferStart_);
+    }
+    return refillFor(count);
+  }
   // Reads a length byte L and L bytes, and stores them followed by a zero:
   // destination must hold kMaxCountedString + 1 bytes. A length above 127 is
   // outside the format: all L bytes are passed over but only the first 127
@@ -63,6 +76,7 @@ class BufferedFile {
 
  private:
   void fill();
+  const std::uint8_t* refillFor(std::uint16_t count);
 
   FileHandle handle_ = kNoFile;
   std::vector<std::uint8_t> buffer_;

@@ -28,6 +28,21 @@ std::uint32_t readU32(BufferedFile& f) {
          (std::uint32_t{b[3]} << 24);
 }
 
+std::uint16_t toU16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
+
+// The fields of a vocabulary entry other than its text: the text length,
+// the frequency and the data length.
+constexpr std::uint16_t kWordHeaderSize = 6;
+
+// The next count bytes of the file without moving its position: in its
+// buffer, or copied into scratch (count bytes) when the buffer is smaller.
+const std::uint8_t* entryBytes(BufferedFile& f, std::uint16_t count, std::uint8_t* scratch) {
+  if (const std::uint8_t* bytes = f.peek(count)) return bytes;
+  f.read(scratch, count);
+  f.seek(-count, 1);
+  return scratch;
+}
+
 // A book file name may not lead out of the current folder.
 bool acceptableFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos;
@@ -100,28 +115,34 @@ void WordTable::load() {
   if (!recordsCharge_) fatalError("Too little memory");
   records_ = std::make_unique<WordRecord[]>(words);
   count_ = 0;
+  const std::int64_t size = f.fileSize();
+  // Each entry is parsed where it lies in the file's buffer; scratch holds
+  // an entry only when the buffer is too small for it.
+  std::uint8_t scratch[kWordHeaderSize + kMaxWordLength];
   Notice& n = notice();
   n.progressOpen("Loading data files");
   for (std::uint32_t i = 0; i < words; ++i) {
     if (i % kProgressWordsPerPercent == 0) n.progressSet(static_cast<int>(i / kProgressWordsPerPercent));
     WordRecord& r = records_[i];
-    std::uint16_t length = readU16(f);
-    if (length < 1 || length > kMaxWordLength || std::int64_t{f.position()} + length > f.fileSize()) {
-      fatalError(kDamagedIndex);
-    }
+    const std::int64_t at = f.position();
+    const std::uint8_t* entry = entryBytes(f, 2, scratch);
+    const std::uint16_t length = toU16(entry);
+    if (length < 1 || length > kMaxWordLength || at + 2 + length > size) fatalError(kDamagedIndex);
     char* text = poolText(length);
     if (text == nullptr) fatalError("Too Little memory");
-    f.read(text, length);
+    entry = entryBytes(f, static_cast<std::uint16_t>(kWordHeaderSize + length), scratch);
+    std::memcpy(text, entry + 2, length);
     text[length] = '\0';
     r.text = text;
     r.length = length;
-    r.frequency = readU16(f);
-    std::uint16_t dataLength = readU16(f);
-    if (dataLength > kMaxOccurrenceData || std::int64_t{f.position()} + dataLength > f.fileSize()) {
-      fatalError(kDamagedIndex);
-    }
-    r.fileOffset = f.position();
-    f.seek(static_cast<std::int16_t>(dataLength), 1);
+    r.frequency = toU16(entry + 2 + length);
+    const std::uint16_t dataLength = toU16(entry + 4 + length);
+    // Bytes beyond the end of the file read as 0, and an entry cut short
+    // there puts its data beyond the end.
+    const std::int64_t data = at + kWordHeaderSize + length;
+    if (dataLength > kMaxOccurrenceData || data + dataLength > size) fatalError(kDamagedIndex);
+    r.fileOffset = static_cast<std::int32_t>(data);
+    f.seek(static_cast<std::int32_t>(data + dataLength), 0);
     count_ = i + 1;
   }
   n.progressClose();

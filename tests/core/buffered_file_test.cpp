@@ -96,6 +96,54 @@ TEST_F(BufferedFileTest, TwoFillsAtTheSamePositionReadOnce) {
   EXPECT_EQ(fs.reads, 1);
 }
 
+TEST_F(BufferedFileTest, PeekShowsBufferedBytesAndRefillsFromThePositionWhenTheyDoNotFit) {
+  auto bytes = counting(300);
+  writeFile("f", bytes);
+  BufferedFile f;
+  openFile(f, "f", 64);
+  fs.reads = 0;
+  const std::uint8_t* p = f.peek(10);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
+  EXPECT_EQ(f.position(), 0);
+  f.seek(50, 0);
+  p = f.peek(14);  // the last bytes of the buffer: no system call
+  EXPECT_EQ(fs.reads, 1);
+  EXPECT_EQ(p[13], bytes[63]);
+  p = f.peek(15);  // one byte beyond it: the buffer starts anew at 50
+  EXPECT_EQ(fs.reads, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 15), std::vector<std::uint8_t>(bytes.begin() + 50, bytes.begin() + 65));
+  std::uint8_t b = 0;
+  f.seek(113, 0);
+  f.read(&b, 1);  // still in that buffer
+  EXPECT_EQ(b, bytes[113]);
+  EXPECT_EQ(fs.reads, 2);
+  // Beyond the end of the file the bytes read as 0; more than the buffer holds is refused.
+  f.seek(290, 0);
+  p = f.peek(64);
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10), std::vector<std::uint8_t>(bytes.begin() + 290, bytes.end()));
+  EXPECT_EQ(std::vector<std::uint8_t>(p + 10, p + 64), std::vector<std::uint8_t>(54, 0));
+  EXPECT_EQ(f.peek(65), nullptr);
+  f.close();
+  EXPECT_EQ(f.peek(1), nullptr);
+}
+
+TEST_F(BufferedFileTest, PeekWritesUnwrittenBytesBeforeRefilling) {
+  writeFile("f", counting(100));
+  BufferedFile f;
+  openFile(f, "f", 16, kOpenRead | kOpenWrite);
+  std::uint8_t b = 0xEE;
+  f.seek(5, 0);
+  f.write(&b, 1);
+  f.seek(4, 0);
+  const std::uint8_t* p = f.peek(16);  // the buffer starts at 5: refilled from 4
+  EXPECT_EQ(p[1], 0xEE);
+  f.close();
+  auto expected = counting(100);
+  expected[5] = 0xEE;
+  EXPECT_EQ(readFile("f"), expected);
+}
+
 TEST_F(BufferedFileTest, SeekFromTheEndCountsBackwards) {
   writeFile("f", counting(100));
   BufferedFile f;

@@ -272,7 +272,44 @@ TEST_F(WordTableTest, LongestWordFitsOnePoolBlock) {
   EXPECT_EQ(t.findNearest(longWord), t.recordAt(2));
 }
 
-// Each damaged file either loads or ends with "Damaged bible.ind".
+// A word table read from bible.ind through a buffer of the given capacity.
+struct TableOnBuffer {
+  TableOnBuffer(MemoryAccount& account, std::uint16_t capacity) : words(account) {
+    FileHandle handle = fileSystem().open("bible.ind", kOpenRead);
+    if (handle != kNoFile) file.open(handle, capacity);
+    words.attach(&file);
+  }
+  BufferedFile file;
+  WordTable words;
+};
+
+// Buffers smaller than the longest entry, one just large enough, and the largest.
+constexpr std::uint16_t kCapacities[] = {1, 7, 2 + kMaxWordLength + 4, BufferedFile::kMaxCapacity};
+
+TEST_F(WordTableTest, EveryBufferSizeLoadsTheSameRecords) {
+  std::vector<std::string> lines = manyWordLines(700);
+  lines.push_back("Gen 2:1 " + std::string(kMaxWordLength, 'q') + " " + std::string(kMaxWordLength - 1, 'p'));
+  ASSERT_TRUE(buildDataSet(lines));
+  Concordance reference(account);
+  reference.startUp();
+  const WordTable& expected = reference.words();
+  ASSERT_EQ(expected.count(), 702u);
+  for (std::uint16_t capacity : kCapacities) {
+    TableOnBuffer t(account, capacity);
+    t.words.loadBookFiles();
+    t.words.load();
+    ASSERT_EQ(t.words.count(), expected.count()) << capacity;
+    for (std::uint32_t i = 0; i < expected.count(); ++i) {
+      const WordRecord& a = *expected.recordAt(i);
+      const WordRecord& b = *t.words.recordAt(i);
+      ASSERT_EQ(b.view(), a.view()) << capacity << " " << i;
+      ASSERT_EQ(b.frequency, a.frequency) << capacity << " " << i;
+      ASSERT_EQ(b.fileOffset, a.fileOffset) << capacity << " " << i;
+    }
+  }
+}
+
+// Each damaged file ends with "Damaged bible.ind", whatever the buffer.
 void expectDamaged(FatalTrap& trap, MemoryAccount& account, const std::vector<std::uint8_t>& bytes,
                    const std::string& what) {
   writeFile("bible.ind", bytes);
@@ -280,6 +317,11 @@ void expectDamaged(FatalTrap& trap, MemoryAccount& account, const std::vector<st
   ASSERT_TRUE(c.open());
   EXPECT_EQ(trap.fatalMessage([&] { c.words().loadBookFiles(); c.words().load(); }), "Damaged bible.ind")
       << what;
+  for (std::uint16_t capacity : kCapacities) {
+    TableOnBuffer t(account, capacity);
+    EXPECT_EQ(trap.fatalMessage([&] { t.words.loadBookFiles(); t.words.load(); }), "Damaged bible.ind")
+        << what << ", buffer of " << capacity;
+  }
 }
 
 TEST_F(WordTableTest, DamagedConcordance) {
@@ -325,22 +367,24 @@ TEST_F(WordTableTest, EveryTruncationOrCorruptionLoadsOrIsReportedAsDamaged) {
     for (int k = 0; k < 3; ++k) v[random() % v.size()] = static_cast<std::uint8_t>(random());
     variants.push_back(std::move(v));
   }
-  for (const auto& bytes : variants) {
-    writeFile("bible.ind", bytes);
-    Concordance c(account);
-    ASSERT_TRUE(c.open());
-    std::string message = trap.fatalMessage([&] {
-      c.words().loadBookFiles();
-      c.words().load();
-      WordTable& t = c.words();
-      for (std::uint32_t i = 0; i < t.count(); ++i) {
-        WordRecord& w = *t.recordAt(i);
-        rewind(t, w);
-        int steps = 0;
-        while (nextOccurrence(t, w, noVerse)) ASSERT_LT(++steps, 40000);
-      }
-    });
-    EXPECT_TRUE(message.empty() || message == "Damaged bible.ind") << message;
+  // The program's buffer, and one smaller than an entry.
+  for (std::uint16_t capacity : {kConcordanceBuffer, std::uint16_t{7}}) {
+    for (const auto& bytes : variants) {
+      writeFile("bible.ind", bytes);
+      TableOnBuffer on(account, capacity);
+      std::string message = trap.fatalMessage([&] {
+        WordTable& t = on.words;
+        t.loadBookFiles();
+        t.load();
+        for (std::uint32_t i = 0; i < t.count(); ++i) {
+          WordRecord& w = *t.recordAt(i);
+          rewind(t, w);
+          int steps = 0;
+          while (nextOccurrence(t, w, noVerse)) ASSERT_LT(++steps, 40000);
+        }
+      });
+      EXPECT_TRUE(message.empty() || message == "Damaged bible.ind") << message;
+    }
   }
 }
 
