@@ -1,6 +1,7 @@
 // Reading verses from the scripture text files and decoding their tokens.
 #include "core/scripture_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/notice.h"
@@ -30,7 +31,7 @@ char toUpper(char c) { return isLower(c) ? static_cast<char>(c & ~0x20) : c; }
 
 }  // namespace
 
-ScriptureText::ScriptureText(WordTable& words) : words_(words) {}
+ScriptureText::ScriptureText(WordTable& words, std::size_t window) : words_(words), window_(window) {}
 
 ScriptureText::~ScriptureText() { close(); }
 
@@ -38,6 +39,7 @@ void ScriptureText::close() {
   if (handle_ != kNoFile) fileSystem().close(handle_);
   handle_ = kNoFile;
   openName_ = "zzz";
+  windowLength_ = 0;
   chapterTableRead_ = false;
   chapterBlocks_.clear();
   tableChapter_ = 0;
@@ -45,6 +47,22 @@ void ScriptureText::close() {
 
 bool ScriptureText::readAt(std::int64_t offset, void* destination, std::size_t count) {
   if (offset < 0 || offset + static_cast<std::int64_t>(count) > fileSize_) return false;
+  if (window_.empty() || count > window_.size()) return readFromFile(offset, destination, count);
+  if (windowLength_ == 0 || offset < windowStart_ ||
+      offset + static_cast<std::int64_t>(count) > windowStart_ + static_cast<std::int64_t>(windowLength_)) {
+    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(window_.size(), fileSize_ - offset));
+    windowLength_ = 0;
+    // Bytes beyond those asked for that cannot be read after all (the file
+    // shrank while open) do not fail the read: it asks for just its own.
+    if (!readFromFile(offset, window_.data(), length)) return readFromFile(offset, destination, count);
+    windowStart_ = offset;
+    windowLength_ = length;
+  }
+  std::memcpy(destination, window_.data() + (offset - windowStart_), count);
+  return true;
+}
+
+bool ScriptureText::readFromFile(std::int64_t offset, void* destination, std::size_t count) {
   FileSystem& fs = fileSystem();
   if (fs.seek(handle_, offset, SeekOrigin::begin) != offset) return false;
   auto* out = static_cast<std::uint8_t*>(destination);
@@ -124,6 +142,7 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
       if (fileSize_ < 0) fileSize_ = 0;
     }
     openName_ = name;
+    windowLength_ = 0;
     chapterTableRead_ = false;
     chapterBlocks_.clear();
     tableChapter_ = 0;

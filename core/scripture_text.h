@@ -21,6 +21,12 @@
 // Spaces are not stored. The value 0xFFFF ends a verse in the buffer; it is
 // not stored in the file.
 //
+// The open file is read through a window: a read that the window does not
+// cover fills it with the bytes from there on (as many as it holds), so that
+// a chapter's verse table and its first verses come in one system read, and
+// reading verse after verse costs one read per window. Every offset and
+// length is checked against the file's size before the window is used.
+//
 // Worked example: a book of one chapter with the verses "In God." and
 // "Amen." (words: amen 0, god 1, in 2):
 //
@@ -48,11 +54,16 @@ namespace tolvar {
 constexpr std::size_t kVerseBufferSize = 1024;
 constexpr std::size_t kMaxVerseTokens = kVerseBufferSize - 2;
 constexpr std::uint16_t kVerseEnd = 0xFFFF;
+// The window onto the open book file (a few verses' worth: a larger one
+// costs more to fill than it saves when a search tests verses far apart).
+constexpr std::size_t kBookWindow = 8192;
 
 class ScriptureText {
  public:
   // No file open yet (the open name is "zzz", which matches no file).
-  explicit ScriptureText(WordTable& words);
+  // window: the bytes of the window onto the open file (0: every read goes
+  // to the file, for exactly the bytes it needs).
+  explicit ScriptureText(WordTable& words, std::size_t window = kBookWindow);
   ~ScriptureText();
   ScriptureText(const ScriptureText&) = delete;
   ScriptureText& operator=(const ScriptureText&) = delete;
@@ -85,6 +96,7 @@ class ScriptureText {
 
  private:
   bool readAt(std::int64_t offset, void* destination, std::size_t count);
+  bool readFromFile(std::int64_t offset, void* destination, std::size_t count);
   void readChapterTable();
   void readVerseTable(std::uint8_t chapter);
   [[noreturn]] void damaged() const;
@@ -94,6 +106,10 @@ class ScriptureText {
   std::string openName_{"zzz"};
   FileHandle handle_ = kNoFile;
   std::int64_t fileSize_ = 0;
+  // windowLength_ bytes of the open file from windowStart_ (none when 0).
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
   // The open file's chapter table and the verse table of the chapter read
   // last, kept so that reading verse after verse costs one read each.
   bool chapterTableRead_ = false;

@@ -140,6 +140,34 @@ TEST_F(ScriptureTextTest, OpensEachBookFileOnlyWhenTheBookChanges) {
   EXPECT_EQ(text.openName(), "b02");
 }
 
+TEST_F(ScriptureTextTest, OneWindowReadServesTheTablesAndVersesItCovers) {
+  const VerseRef verses[] = {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {1, 2, 1}, {1, 2, 2}, {1, 1, 2}};
+  auto readAll = [&](ScriptureText& t) {
+    std::vector<std::string> texts;
+    for (VerseRef ref : verses) texts.push_back(decode(t, t.readVerse(ref, true)));
+    return texts;
+  };
+  ScriptureText windowed(concordance.words());
+  fs.reads = 0;
+  std::vector<std::string> texts = readAll(windowed);
+  EXPECT_EQ(fs.reads, 1);  // the whole small book file
+  EXPECT_EQ(texts[2], "And God said, Let there be light:");
+  for (std::size_t window : {std::size_t{0}, std::size_t{7}, std::size_t{40}}) {
+    ScriptureText other(concordance.words(), window);
+    EXPECT_EQ(readAll(other), texts) << window;
+  }
+  // Bytes of the window that cannot be read leave the read to ask for its own.
+  struct NoLongReads : FaultyFileSystem {
+    long read(FileHandle handle, void* destination, std::size_t count) override {
+      return count > 64 ? -1 : FaultyFileSystem::read(handle, destination, count);
+    }
+  } noLongReads;
+  ScopedFileSystem scopedNoLongReads(noLongReads);
+  ScriptureText pieces(concordance.words());
+  EXPECT_EQ(readAll(pieces), texts);
+  EXPECT_GT(noLongReads.reads, 6);
+}
+
 TEST_F(ScriptureTextTest, AFileThatCannotBeOpenedIsReportedAndGivesNoText) {
   fs.failOpen = {"b02"};
   VerseRef ref{2, 1, 1};
@@ -244,6 +272,10 @@ class DamagedBookTest : public ::testing::Test {
   Concordance concordance;
 };
 
+// Windows onto the book file: the program's, none, and one smaller than
+// most reads.
+constexpr std::size_t kWindows[] = {kBookWindow, 0, 5};
+
 std::vector<std::uint8_t> threeChapters() {
   return testing::rawBook({
       {{0xC0, 0x02, 0xC0, 0x01, '.'}, {0xC0, 0x00, '.'}},
@@ -288,22 +320,24 @@ TEST_F(DamagedBookTest, DamagedBookFiles) {
       {"verse that just fits", testing::rawBook({{fullVerse}}), false},
       {"empty file", {}, true},
   };
-  for (const Case& c : cases) {
-    concordance.text().close();
-    writeFile("b01", c.bytes);
-    ScriptureText fresh(concordance.words());
-    std::string message = trap.fatalMessage([&] {
-      for (int ch = 1; ch <= 3; ++ch) {
-        for (int v = 1; v <= 3; ++v) {
-          VerseRef ref{1, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(v)};
-          fresh.readVerse(ref, true);
+  for (std::size_t window : kWindows) {
+    for (const Case& c : cases) {
+      concordance.text().close();
+      writeFile("b01", c.bytes);
+      ScriptureText fresh(concordance.words(), window);
+      std::string message = trap.fatalMessage([&] {
+        for (int ch = 1; ch <= 3; ++ch) {
+          for (int v = 1; v <= 3; ++v) {
+            VerseRef ref{1, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(v)};
+            fresh.readVerse(ref, true);
+          }
         }
+      });
+      if (c.damaged) {
+        EXPECT_EQ(message, "Damaged bible textfile b01") << c.what << ", window " << window;
+      } else {
+        EXPECT_EQ(message, "") << c.what << ", window " << window;
       }
-    });
-    if (c.damaged) {
-      EXPECT_EQ(message, "Damaged bible textfile b01") << c.what;
-    } else {
-      EXPECT_EQ(message, "") << c.what;
     }
   }
 }
@@ -320,25 +354,27 @@ TEST_F(DamagedBookTest, EveryTruncationOrCorruptionReadsOrIsReportedAsDamaged) {
   }
   for (const auto& bytes : variants) {
     writeFile("b01", bytes);
-    concordance.text().close();
-    ScriptureText fresh(concordance.words());
-    std::string message = trap.fatalMessage([&] {
-      for (int c = 0; c <= 4; ++c) {
-        for (int v : {0, 1, 2, 3, 255}) {
-          for (bool checks : {true, false}) {
-            VerseRef ref{1, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(v)};
-            const std::uint8_t* p = fresh.readVerse(ref, checks);
-            std::string s;
-            int code;
-            if (p) {
-              while (fresh.nextWord(p, s, code)) {
+    for (std::size_t window : kWindows) {
+      concordance.text().close();
+      ScriptureText fresh(concordance.words(), window);
+      std::string message = trap.fatalMessage([&] {
+        for (int c = 0; c <= 4; ++c) {
+          for (int v : {0, 1, 2, 3, 255}) {
+            for (bool checks : {true, false}) {
+              VerseRef ref{1, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(v)};
+              const std::uint8_t* p = fresh.readVerse(ref, checks);
+              std::string s;
+              int code;
+              if (p) {
+                while (fresh.nextWord(p, s, code)) {
+                }
               }
             }
           }
         }
-      }
-    });
-    EXPECT_TRUE(message.empty() || message == "Damaged bible textfile b01") << message;
+      });
+      EXPECT_TRUE(message.empty() || message == "Damaged bible textfile b01") << message;
+    }
   }
 }
 
