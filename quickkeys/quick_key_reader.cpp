@@ -10,9 +10,6 @@
 namespace tolvar {
 namespace {
 
-constexpr std::uint8_t kScanH = 0x23;
-constexpr std::uint8_t kScanS = 0x1F;
-
 bool isQuickKeyScan(std::uint8_t scan) { return scan >= kScanF2 && scan <= kScanF10; }
 
 }  // namespace
@@ -113,13 +110,13 @@ void QuickKeyReader::showQuickKeyList() {
   } status;
   for (;;) {
     const std::uint8_t scan = scanCode(getKey());
-    if (scan == kScanF1 || scan == kScanH) {
+    if (scan == kScanF1 || scan == scanCodeOf('h')) {
       showHelp(kQuickKeyHelpTopic);
       continue;
     }
     if (isQuickKeyScan(scan))
       startRecording(scan - kScanF1 + 1);
-    else if (scan == kScanS)
+    else if (scan == scanCodeOf('s'))
       saveQuickKeys();
     break;
   }

@@ -11,39 +11,36 @@ namespace {
 constexpr char kBookmarkMenuLine[] = "Front Back Set Jump Exchange Reset Help";
 constexpr char kBookmarkHelp[] = "Bookmarks";
 
-constexpr std::uint8_t kScanF = 33, kScanB = 48, kScanS = 31, kScanJ = 36, kScanE = 18,
-                       kScanR = 19, kScanH = 35;
-
 }  // namespace
 
 void Shell::bookmarkMenu() {
   setStatus(kBookmarkMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
-    case kScanF:
+    case scanCodeOf('f'):
       frontMark = currentVerse;
       lists.rangeChanged = true;
       break;
-    case kScanB:
+    case scanCodeOf('b'):
       backMark = currentVerse;
       lists.rangeChanged = true;
       break;
-    case kScanS:
+    case scanCodeOf('s'):
       bookmark = currentVerse;
       break;
-    case kScanJ:
+    case scanCodeOf('j'):
       currentVerse = bookmark;
       settle(currentVerse, text(), &display);
       break;
-    case kScanE:
+    case scanCodeOf('e'):
       std::swap(currentVerse, bookmark);
       settle(currentVerse, text(), &display);
       break;
-    case kScanR:
+    case scanCodeOf('r'):
       frontMark = firstVerse;
       backMark = lastVerse;
       lists.rangeChanged = true;
       break;
-    case kScanH:
+    case scanCodeOf('h'):
     case kScanF1:
       showHelp(kBookmarkHelp);
       break;

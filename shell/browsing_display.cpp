@@ -26,10 +26,11 @@ constexpr int kFrequencyColumns = 5;
 
 constexpr char kModeMenuLine[] = "Word Text Browse Data";
 
-// Scan codes of the browsing keys and the Mode menu.
-constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
-                       kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81;
-constexpr std::uint8_t kScanW = 17, kScanT = 20, kScanB = 48, kScanD = 32;
+// Scan codes of the browsing keys.
+constexpr std::uint8_t kScanHome = scanCode(kKeyHome), kScanUp = scanCode(kKeyUp),
+                       kScanPgUp = scanCode(kKeyPgUp), kScanLeft = scanCode(kKeyLeft),
+                       kScanRight = scanCode(kKeyRight), kScanEnd = scanCode(kKeyEnd),
+                       kScanDown = scanCode(kKeyDown), kScanPgDn = scanCode(kKeyPgDn);
 
 }  // namespace
 
@@ -171,10 +172,10 @@ void BrowsingDisplay::showContextLine() {
 void BrowsingDisplay::modeMenu() {
   setStatus(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
-    case kScanW: setDisplayMode(kModeWord); break;
-    case kScanT: setDisplayMode(kModeText); break;
-    case kScanB: setDisplayMode(kModeBrowse); break;
-    case kScanD: setDisplayMode(kModeData); break;
+    case scanCodeOf('w'): setDisplayMode(kModeWord); break;
+    case scanCodeOf('t'): setDisplayMode(kModeText); break;
+    case scanCodeOf('b'): setDisplayMode(kModeBrowse); break;
+    case scanCodeOf('d'): setDisplayMode(kModeData); break;
     default: break;
   }
   setStatus(nullptr);
@@ -184,6 +185,23 @@ void BrowsingDisplay::moveCurrentWord(std::int64_t by) {
   if (shell_.currentWord == nullptr) return;
   shell_.currentWord = shell_.words().moveRecord(shell_.currentWord, by);
   showWordList(false);
+}
+
+bool BrowsingDisplay::isBrowseKey(std::uint8_t scan) {
+  switch (scan) {
+    case kScanEnter:
+    case kScanHome:
+    case kScanEnd:
+    case kScanPgUp:
+    case kScanPgDn:
+    case kScanUp:
+    case kScanDown:
+    case kScanLeft:
+    case kScanRight:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool BrowsingDisplay::browseKey(std::uint8_t scan) {

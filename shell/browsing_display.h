@@ -83,6 +83,9 @@ class BrowsingDisplay : public HitDisplay {
   void showContextLine();
   // The Mode menu "Word Text Browse Data": one key.
   void modeMenu();
+  // True for the browsing keys (by scan code): Enter, Home, End, PgUp, PgDn
+  // and the four arrows.
+  static bool isBrowseKey(std::uint8_t scan);
   // Performs a browsing key (by scan code) and returns true, or returns false
   // for every other key. Left and Right are consumed in every mode.
   bool browseKey(std::uint8_t scan);

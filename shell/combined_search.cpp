@@ -27,12 +27,6 @@ constexpr char kGeneratorsHeading[] = "Generators (verse must contain at least o
 constexpr char kRestrictersHeading[] = "Restricters (verse must contain all)";
 constexpr char kEliminatorsHeading[] = "Eliminators (verse must not contain)";
 
-// Scan codes of the dialog's keys (letters by their key, whatever the case
-// or the Shift, Ctrl and Alt keys).
-constexpr std::uint8_t kScanW = 17, kScanQ = 16, kScanE = 18, kScanR = 19, kScanP = 25,
-                       kScanO = 24, kScanA = 30, kScanS = 31, kScanD = 32, kScanF = 33,
-                       kScanG = 34, kScanH = 35, kScanV = 47, kScanN = 49;
-
 class CombinedSearchDialog {
  public:
   explicit CombinedSearchDialog(Shell& shell)
@@ -48,22 +42,18 @@ class CombinedSearchDialog {
   void redraw();
   // Writes a heading and the words of a list, each on a line of its own.
   void writeList(std::string_view heading, const ItemList& list);
-  // Offers the key to the browsing display. The browsing keys show verses in
-  // the verse window, which the dialog window covers: the dialog steps aside
-  // first, so that the window's saved screen is not put back over what they
-  // showed. True when the key was a browsing key; the window then stays
-  // closed until the next redraw.
-  bool offerToBrowsing(Key key);
-  // N and P (and S once it has started the search): the hit is shown in the
-  // verse window, so the dialog window closes until the next redraw.
+  // The browsing keys, N, P and S show verses in the verse window, which the
+  // dialog window covers: the window closes first, so that its saved screen
+  // is not put back over what they showed, and stays closed until the next
+  // redraw.
   void stepAside();
   // O: counts the verses of the pattern in the range.
   void count();
-  // S: starts the search from the front mark, then as N.
-  void startSearch();
 
   Shell& shell_;
   TextWindow window_;
+  // What the window shows is out of date, or the window is to come back:
+  // redraw before the next key.
   bool redrawPending_ = true;
 };
 
@@ -75,47 +65,56 @@ void CombinedSearchDialog::run() {
   }
   setStatus(kSearchDialogLine);
   for (;;) {
-    if (redrawPending_) redraw();
-    const Key key = shell_.mainKeys.nextKey();
-    if (offerToBrowsing(key)) continue;
-    const std::uint8_t scan = scanCode(key);
+    if (redrawPending_) {
+      redraw();
+      redrawPending_ = false;
+    }
+    const std::uint8_t scan = scanCode(shell_.mainKeys.nextKey());
+    if (BrowsingDisplay::isBrowseKey(scan)) {
+      stepAside();
+      shell_.display.browseKey(scan);
+      continue;
+    }
     if (scan == kScanEsc) break;
     switch (scan) {
-      case kScanA:
-      case kScanD:
-        chooseListAndApply(shell_, scan == kScanA);
+      case scanCodeOf('a'):
+      case scanCodeOf('d'):
+        chooseListAndApply(shell_, scan == scanCodeOf('a'));
         redrawPending_ = true;
         lists.matchCount = -1;
         break;
-      case kScanF:
+      case scanCodeOf('f'):
         shell_.findWord();
         break;
-      case kScanO:
+      case scanCodeOf('o'):
         count();
         break;
-      case kScanS:
-        startSearch();
+      case scanCodeOf('s'): {
+        stepAside();
+        HitNavigation nav = shell_.navigation();
+        startCombinedSearch(nav);
         break;
-      case kScanN: {
+      }
+      case scanCodeOf('n'): {
         stepAside();
         HitNavigation nav = shell_.navigation();
         nextHit(nav);
         break;
       }
-      case kScanP: {
+      case scanCodeOf('p'): {
         stepAside();
         HitNavigation nav = shell_.navigation();
         previousHit(nav);
         break;
       }
-      case kScanV:
+      case scanCodeOf('v'):
         redrawPending_ = true;
         break;
-      case kScanW:
+      case scanCodeOf('w'):
         wipeLists(lists);
         redrawPending_ = true;
         break;
-      case kScanQ:
+      case scanCodeOf('q'):
         // A phrase that was too long has already reset the phrase and the
         // radius, so the pattern has changed unless the prompt was cancelled.
         if (askPhraseAnswer(shell_) != PhraseAnswer::cancelled) {
@@ -123,7 +122,7 @@ void CombinedSearchDialog::run() {
           lists.matchCount = -1;
         }
         break;
-      case kScanH:
+      case scanCodeOf('h'):
       case kScanF1:
         showHelp(kSearchDialogHelp);
         break;
@@ -167,37 +166,13 @@ void CombinedSearchDialog::writeList(std::string_view heading, const ItemList& l
   }
 }
 
-bool CombinedSearchDialog::offerToBrowsing(Key key) {
-  const bool shown = window_.isShown();
-  if (shown) window_.hideWindow();
-  if (shell_.display.browseKey(scanCode(key))) {
-    redrawPending_ = false;
-    return true;
-  }
-  // Not a browsing key: nothing was drawn meanwhile, and the screen has not
-  // been shown since, so putting the dialog back is not seen.
-  if (shown) redraw();
-  return false;
-}
-
-void CombinedSearchDialog::stepAside() {
-  if (redrawPending_) window_.hideWindow();
-  redrawPending_ = false;
-}
+void CombinedSearchDialog::stepAside() { window_.hideWindow(); }
 
 void CombinedSearchDialog::count() {
   setStatus(kPleaseWait);
   countMatches(shell_.lists, shell_.searchContext(), shell_.currentVerse);
   if (shell_.lists.generators.notEmpty()) redrawPending_ = true;
   setStatus(nullptr);
-}
-
-void CombinedSearchDialog::startSearch() {
-  tolvar::startSearch(shell_.lists, shell_.searchContext());
-  shell_.searchHistory.toEnd();
-  stepAside();
-  HitNavigation nav = shell_.navigation();
-  nextHit(nav);
 }
 
 }  // namespace
@@ -210,8 +185,6 @@ PhraseAnswer askPhraseAnswer(Shell& shell) {
                                                         : PhraseAnswer::rejected;
 }
 
-bool askPhrase(Shell& shell) { return askPhraseAnswer(shell) == PhraseAnswer::applied; }
-
 bool chooseListAndApply(Shell& shell, bool add) {
   setStatus(kListChoiceLine);
   ListChoice choice = ListChoice::generators;
@@ -220,9 +193,9 @@ bool chooseListAndApply(Shell& shell, bool add) {
       case kScanEsc:
         setStatus(nullptr);
         return false;
-      case kScanG: choice = ListChoice::generators; chosen = true; break;
-      case kScanR: choice = ListChoice::restricters; chosen = true; break;
-      case kScanE: choice = ListChoice::eliminators; chosen = true; break;
+      case scanCodeOf('g'): choice = ListChoice::generators; chosen = true; break;
+      case scanCodeOf('r'): choice = ListChoice::restricters; chosen = true; break;
+      case scanCodeOf('e'): choice = ListChoice::eliminators; chosen = true; break;
       default: break;
     }
   }

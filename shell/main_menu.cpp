@@ -12,10 +12,6 @@ constexpr char kMainMenuLine[] =
     "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data";
 constexpr char kGeneralHelp[] = "General";
 
-constexpr std::uint8_t kScanE = 18, kScanO = 24, kScanP = 25, kScanS = 31, kScanD = 32,
-                       kScanF = 33, kScanH = 35, kScanC = 46, kScanB = 48, kScanN = 49,
-                       kScanM = 50;
-
 }  // namespace
 
 void Shell::mainMenu() {
@@ -31,41 +27,41 @@ void Shell::mainMenu() {
       case kScanEsc:
         if (askYesNo("Quit")) return;
         break;
-      case kScanE:
+      case scanCodeOf('e'):
         runEditor();
         break;
-      case kScanO:
+      case scanCodeOf('o'):
         outputMenu();
         break;
-      case kScanP:
+      case scanCodeOf('p'):
         previousWordHit();
         break;
-      case kScanS:
+      case scanCodeOf('s'):
         if (charCode(key) == 0) reportMemory();
         else if (currentWord != nullptr) firstOccurrence();
         break;
-      case kScanD:
+      case scanCodeOf('d'):
         dataMenu();
         break;
-      case kScanF:
+      case scanCodeOf('f'):
         if (display.mode() == kModeWord) findWord();
         else askReference();
         break;
-      case kScanH:
+      case scanCodeOf('h'):
       case kScanF1:
         showHelp(kGeneralHelp);
         break;
-      case kScanC:
+      case scanCodeOf('c'):
         combinedSearch();
         break;
-      case kScanB:
+      case scanCodeOf('b'):
         bookmarkMenu();
         break;
-      case kScanN:
+      case scanCodeOf('n'):
         if (currentWord != nullptr) nextWordHit();
         else messageBox("No word is selected");
         break;
-      case kScanM:
+      case scanCodeOf('m'):
         display.modeMenu();
         break;
       default:

@@ -25,34 +25,31 @@ constexpr char kOutputExtension[] = ".out";
 // The largest delay in milliseconds (a 16-bit number).
 constexpr int kMaxDelay = INT16_MAX;
 
-constexpr std::uint8_t kScanQ = 16, kScanE = 18, kScanO = 24, kScanP = 25, kScanS = 31,
-                       kScanD = 32, kScanF = 33, kScanH = 35, kScanC = 46, kScanN = 49;
-
 }  // namespace
 
 void Shell::outputMenu() {
   setStatus(kScopeMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
-    case kScanH:
+    case scanCodeOf('h'):
     case kScanF1:
       showHelp(kOutputHelp);
       setStatus(nullptr);
       return;
-    case kScanF:
+    case scanCodeOf('f'):
       setStatus(kFormatMenuLine);
       switch (scanCode(mainKeys.nextKey())) {
-        case kScanC: output.layout = Layout::condensed; break;
-        case kScanE: output.layout = Layout::expanded; break;
-        case kScanH: output.toggleHighlights(); break;
+        case scanCodeOf('c'): output.layout = Layout::condensed; break;
+        case scanCodeOf('e'): output.layout = Layout::expanded; break;
+        case scanCodeOf('h'): output.toggleHighlights(); break;
         default: break;
       }
-      setStatus(nullptr);
-      setStatus(nullptr);
+      setStatus(nullptr);  // the Format line
+      setStatus(nullptr);  // the menu's own line
       return;
-    case kScanC: output.scope = OutputScope::context; break;
-    case kScanO: output.scope = OutputScope::oneVerse; break;
-    case kScanS: output.scope = OutputScope::selected; break;
-    case kScanN: output.scope = OutputScope::note; break;
+    case scanCodeOf('c'): output.scope = OutputScope::context; break;
+    case scanCodeOf('o'): output.scope = OutputScope::oneVerse; break;
+    case scanCodeOf('s'): output.scope = OutputScope::selected; break;
+    case scanCodeOf('n'): output.scope = OutputScope::note; break;
     default:
       setStatus(nullptr);
       return;
@@ -61,15 +58,15 @@ void Shell::outputMenu() {
 
   setStatus(kDestinationMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
-    case kScanS:
+    case scanCodeOf('s'):
       runOutput(display.screenChannel(), true);
       break;
-    case kScanP: {
+    case scanCodeOf('p'): {
       FileChannel printer{FileChannel::Printer{}};
       runOutput(printer, false);
       break;
     }
-    case kScanD: {
+    case scanCodeOf('d'): {
       char name[kFileNameBufferSize] = {};
       std::strncpy(name, kOutputFileDefault, sizeof name - 1);
       // A cancelled dialog still runs: every write of the channel without a
@@ -83,12 +80,12 @@ void Shell::outputMenu() {
       }
       break;
     }
-    case kScanE: {
+    case scanCodeOf('e'): {
       EditorChannel editor{fileEditor};
       runOutput(editor, false);
       break;
     }
-    case kScanN:
+    case scanCodeOf('n'):
       // There is no note editor until the notes database exists.
       messageBox("Note unable to receive data");
       break;
@@ -122,16 +119,16 @@ bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
   while (mainKeys.keyWaiting() != kKeyNone) {
     switch (scanCode(mainKeys.nextKey())) {
       case kScanEsc:
-      case kScanQ:
+      case scanCodeOf('q'):
         return false;
-      case kScanF:
+      case scanCodeOf('f'):
         delay.faster();
         break;
-      case kScanS:
+      case scanCodeOf('s'):
         // The delay is a 16-bit number of milliseconds: Slower stops at its top.
         if (delay.milliseconds <= kMaxDelay - kSlowerStepMs) delay.slower();
         break;
-      case kScanC:
+      case scanCodeOf('c'):
         messageBox("Waiting");
         break;
       default:

@@ -35,8 +35,6 @@ enum class PhraseAnswer {
 // through the main quick-key reader; the typed text becomes the search
 // pattern (see applyPhrase).
 PhraseAnswer askPhraseAnswer(Shell& shell);
-// The same prompt: false when it was cancelled or the phrase was too long.
-bool askPhrase(Shell& shell);
 
 // Asks on the status line for a list (Esc, G, R or E; other keys are
 // ignored) and adds the current word to it or removes it from it; the exact

@@ -26,9 +26,6 @@
 
 namespace tolvar {
 
-// Files the shell opens at creation.
-constexpr char kMainQuickKeys[] = "tolvar.qck";
-constexpr char kEditorQuickKeys[] = "quarnide.qck";
 // Where the bookmark starts: Matthew 1:1.
 constexpr VerseRef kInitialBookmark{40, 1, 1};
 // The word made current after loading.
@@ -133,13 +130,13 @@ class Shell {
   History wordHistory;
   History searchHistory;
   ShellHelp help;
-  QuickKeyReader mainKeys{kMainQuickKeys};
+  QuickKeyReader mainKeys{kMainQuickKeyFile};
   OutputSettings output;
   TimedDelay delay;  // before each verse of a run on the screen
   BrowsingDisplay display{*this};
   SearchLists lists;
   UiToolkitStep uiStep;
-  QuickKeyReader editorKeys{kEditorQuickKeys};
+  QuickKeyReader editorKeys{kEditorQuickKeyFile};
 
   // Created by the entry routine for its run.
   std::unique_ptr<TextWindow> titleWindow;

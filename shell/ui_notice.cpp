@@ -5,16 +5,7 @@
 
 namespace tolvar {
 
-namespace {
-
-// The longest text a message box can show within the screen's width.
-constexpr std::size_t kMaxMessage = 62;
-
-}  // namespace
-
-void UiNotice::message(std::string_view text) {
-  messageBox(text.substr(0, kMaxMessage));
-}
+void UiNotice::message(std::string_view text) { messageBox(text); }
 
 void UiNotice::progressOpen(std::string_view caption) {
   meter_ = std::make_unique<ProgressMeter>(caption, true, true);

@@ -12,7 +12,8 @@ namespace tolvar {
 
 class UiNotice : public Notice {
  public:
-  // A message box that waits for a key (the text cut to fit the screen).
+  // A message box that waits for a key (messageBox cuts the text to fit the
+  // screen).
   void message(std::string_view text) override;
   // The meter with the caption, a shadow and the percentage.
   void progressOpen(std::string_view caption) override;

@@ -4,7 +4,6 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
       libbenchmark-dev bible-kjv tmux)
-if [ "${1:-}" = "--test" ]; then pkgs+=(diatheke sword-text-kjv); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/tools/deps.sh" --test
+bash "$root/tools/deps.sh"
 jobs=$(nproc)
 for variant in release sanitize; do
   dir="$root/build-test-$variant"

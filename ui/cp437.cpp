@@ -69,11 +69,4 @@ void appendCp437AsUtf8(std::uint8_t code, std::string& out) {
   }
 }
 
-std::string cp437ToUtf8(const std::string& pcText) {
-  std::string out;
-  out.reserve(pcText.size());
-  for (char c : pcText) appendCp437AsUtf8(static_cast<std::uint8_t>(c), out);
-  return out;
-}
-
 }  // namespace tolvar

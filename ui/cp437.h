@@ -14,7 +14,5 @@ char32_t cp437ToUnicode(std::uint8_t code);
 int unicodeToCp437(char32_t codePoint);
 // Appends the UTF-8 encoding of a PC character code to `out`.
 void appendCp437AsUtf8(std::uint8_t code, std::string& out);
-// The UTF-8 text of a run of PC character codes.
-std::string cp437ToUtf8(const std::string& pcText);
 
 }  // namespace tolvar

@@ -17,11 +17,6 @@ namespace tolvar {
 
 namespace {
 
-// Scan codes the boxes act on.
-constexpr std::uint8_t kScanY = 0x15;
-constexpr std::uint8_t kScanN = 0x31;
-constexpr std::uint8_t kEnterCharacter = 13;
-
 // Longest message that fits with " : Press any key" and the frame on one row.
 constexpr std::size_t kMaxMessageLength = 62;
 constexpr int kBoxHeight = 3;
@@ -61,8 +56,8 @@ bool askYesNo(std::string_view question) {
   bool yes = false;
   for (;;) {
     std::uint8_t scan = scanCode(getKey());
-    if (scan == kScanY || scan == kScanN) {
-      yes = scan == kScanY;
+    if (scan == scanCodeOf('y') || scan == scanCodeOf('n')) {
+      yes = scan == scanCodeOf('y');
       break;
     }
   }
@@ -93,7 +88,7 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
   box.setWindowCursor(0, fieldStart + length);
   for (;;) {
     Key key = keys.nextKey();
-    if (charCode(key) == kEnterCharacter) {
+    if (charCode(key) == charCode(kKeyEnter)) {
       popCursor();
       return true;
     }

@@ -83,7 +83,7 @@ TEST(PickList, LongListScrollsAndCounts) {
     EXPECT_FALSE(h.run([&] { list.runPickList(keyboard(), c.selected, last); }));
     const ScreenImage s = h.screen();
     // Width 14 + 2 = 16 at column 32, height 22 at row 1.
-    char first[20], lastShown[20], chosen[20];
+    char first[32], lastShown[32], chosen[32];
     std::snprintf(first, sizeof first, "item number %02d", c.firstShown);
     std::snprintf(lastShown, sizeof lastShown, "item number %02d", c.firstShown + 19);
     std::snprintf(chosen, sizeof chosen, "item number %02d", c.selected);

@@ -345,8 +345,9 @@ TEST(CombinedSearch, SearchNextAndPreviousStepThroughTheHits) {
     if (step.message) {
       EXPECT_TRUE(s.screen().contains(step.message)) << keys;
       // The search for another hit says so on the status line.
-      if (std::string(step.message).starts_with("No more"))
+      if (std::string(step.message).starts_with("No more")) {
         EXPECT_EQ(s.screen().row(24).substr(0, 12), "Please Wait ") << keys;
+      }
       keys += " ";
     } else {
       // The verse reached is the last one in the verse window.

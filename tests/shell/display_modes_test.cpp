@@ -142,6 +142,19 @@ TEST(DisplayModes, LeftAndRight) {
   EXPECT_FALSE(used);
 }
 
+// The Combined dialog steps aside for exactly the keys that browseKey takes.
+TEST(DisplayModes, IsBrowseKeyNamesTheKeysBrowseKeyTakes) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("MB");
+  for (int scan = 0; scan < 256; ++scan) {
+    const auto code = static_cast<std::uint8_t>(scan);
+    bool used = false;
+    ASSERT_TRUE(s.run("", [&] { used = s->display.browseKey(code); }));
+    EXPECT_EQ(BrowsingDisplay::isBrowseKey(code), used) << scan;
+  }
+}
+
 TEST(DisplayModes, ArrowsAtTheMainMenuMoveTheWordInWordMode) {
   ShellSession s;
   ASSERT_TRUE(s.start());

@@ -51,14 +51,13 @@ TEST(Kjv, WholeBibleExpandedToADiskFile) {
   s.menu(keys + "bible<Enter>y");
   const std::vector<std::uint8_t> bytes = tolvar::testing::readFile("bible.out");
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  std::string line, previous;
+  std::string line;
   int verses = 0, longLines = 0;
   std::vector<std::string> lines;
   while (std::getline(in, line)) {
     if (line.empty()) ++verses;  // every verse ends with an empty line
     if (line.size() > 80) ++longLines;
     if (lines.size() < 3) lines.push_back(line);
-    previous = line;
   }
   EXPECT_EQ(verses, kKjvVerses);
   EXPECT_EQ(longLines, 0);

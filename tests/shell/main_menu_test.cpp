@@ -5,6 +5,7 @@
 #include "core/notice.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
+#include "ui/dialogs.h"
 
 namespace tolvar::test {
 namespace {
@@ -74,6 +75,32 @@ TEST(MainMenu, HelpKeysShowTheHelpWindow) {
     EXPECT_FALSE(s.menu(std::string(key) + "<Esc>"));
     EXPECT_FALSE(s.screen().contains("ab     cd")) << key;
     EXPECT_TRUE(s.screen().dump() == before) << key << s.screen().dump();
+  }
+}
+
+TEST(MainMenu, EveryMenuAsksForItsHelpTopic) {
+  struct Case {
+    const char* keys;
+    const char* topic;
+  };
+  const Case cases[] = {
+      {"H", "General"},
+      {"BH", "Bookmarks"},
+      {"B<F1>", "Bookmarks"},
+      {"OH", "Output of verses"},
+      {"O<F1>", "Output of verses"},
+      {"MTF<F1>", "Book Names"},  // the reference prompt
+      {"F<F1>", "(none)"},        // the word prompt has no topic of its own
+      {"<Alt-=><F1>", "Macros"},  // the quick-key list
+  };
+  for (const Case& c : cases) {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    std::vector<std::string> topics;
+    setHelpHandler([&topics](const char* topic) { topics.emplace_back(topic ? topic : "(none)"); });
+    s.menu(c.keys);
+    setHelpHandler(nullptr);
+    EXPECT_EQ(topics, std::vector<std::string>{c.topic}) << c.keys;
   }
 }
 

@@ -147,6 +147,16 @@ TEST(TimedDisplay, FasterSlowerAndQuit) {
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
 }
 
+TEST(TimedDisplay, SlowerStopsAtTheLargestDelay) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  // One step short of the top of a 16-bit delay: the first Slower is taken,
+  // the second would pass the top and is not.
+  s->delay.milliseconds = INT16_MAX - kSlowerStepMs - 1;
+  s.menu("OCSssQ");
+  EXPECT_EQ(s->delay.milliseconds, INT16_MAX - 1);
+}
+
 TEST(TimedDisplay, CeaseWaitsForAKey) {
   ShellSession s;
   ASSERT_TRUE(s.start());

@@ -248,13 +248,13 @@ private:
         const CompiledHelp& w = result_;
         if (w.width < 1 || w.height < 1) return fail(line, "the help window needs a text area of at least 1 x 1");
         if (w.row < 0 || w.column < 0 ||
-            w.row + w.height + 2 + shadowCells > kHelpCompilerScreenRows ||
-            w.column + w.width + 2 + shadowCells > kHelpCompilerScreenColumns)
+            w.row + w.height + 2 + shadowCells > kScreenRows ||
+            w.column + w.width + 2 + shadowCells > kScreenColumns)
             return fail(line, "the help window (row " + std::to_string(w.row) + ", column " +
                                   std::to_string(w.column) + ", text " + std::to_string(w.width) + " x " +
                                   std::to_string(w.height) + ", with its frame and shadow) does not fit the " +
-                                  std::to_string(kHelpCompilerScreenColumns) + " x " +
-                                  std::to_string(kHelpCompilerScreenRows) + " screen");
+                                  std::to_string(kScreenColumns) + " x " +
+                                  std::to_string(kScreenRows) + " screen");
         return true;
     }
 

@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/screen.h"
+
 namespace tolvar {
 
 // Limits shared with the viewer.
@@ -45,8 +47,6 @@ constexpr int kHelpCompilerMaxTopics = 127;
 constexpr int kHelpCompilerMaxNameLength = 21;
 constexpr int kHelpCompilerLayoutBytes = 2000;
 constexpr int kHelpCompilerMaxTextBytes = 2011;
-constexpr int kHelpCompilerScreenRows = 25;
-constexpr int kHelpCompilerScreenColumns = 80;
 // The topic pick list's outer left column.
 constexpr int kHelpCompilerListColumn = 1;
 

@@ -15,7 +15,8 @@
 namespace {
 
 void show(const tolvar::CompiledHelp& help) {
-    const std::string rule = "+" + std::string(static_cast<size_t>(help.width), '-') + "+";
+    std::string rule(static_cast<size_t>(help.width) + 2, '-');
+    rule.front() = rule.back() = '+';
     for (const auto& topic : help.topics) {
         std::printf("%s  (%zu rows, %zu bytes)\n%s\n", topic.name.c_str(), topic.rows.size(),
                     topic.text.size(), rule.c_str());
