@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "tools/index/indexer.h"
@@ -30,8 +30,18 @@ int build(int argc, char** argv) {
   std::string error;
   bool ok;
   if (input == "-") {
-    std::ios::sync_with_stdio(false);
-    ok = tolvar::buildIndex(std::cin, dir, error);
+    // Standard input is read through stdio: the program does not use the
+    // standard streams, whose set-up would cost every search at start-up.
+    std::string text;
+    char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
+    if (std::ferror(stdin)) {
+      std::fprintf(stderr, "tolvar-index: cannot read standard input\n");
+      return 1;
+    }
+    std::istringstream in(std::move(text));
+    ok = tolvar::buildIndex(in, dir, error);
   } else {
     std::ifstream in(input, std::ios::binary);
     if (!in) {
