@@ -19,20 +19,8 @@ std::uint16_t readU16(BufferedFile& f) {
 
 }  // namespace
 
-std::size_t occurrenceEntryLength(std::uint8_t b0) {
-  if (b0 >= 0xC0) return 2;
-  if (b0 >= 0x80) return 1;
-  if (b0 < 0x40) return 2;
-  if (b0 < 0x60) return 2;
-  if (b0 < 0x70) return 3;
-  if (b0 < 0x78) return 4;
-  if (b0 < 0x7C) return 5;
-  if (b0 < 0x7E) return 6;
-  return 7;
-}
-
-bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
-                      VerseRef& verse) {
+bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
+                          VerseRef& verse) {
   if (position >= length) return false;
   const std::uint8_t* b = data + position;
   std::uint8_t b0 = b[0];

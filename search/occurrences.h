@@ -26,6 +26,7 @@
 // verse + 1) and Exodus 1:1 (4f 7f: book + 1, chapter - 1, verse - 2).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,14 +35,35 @@
 
 namespace tolvar {
 
-// Bytes of the entry that starts with b0 (1 to 7).
-std::size_t occurrenceEntryLength(std::uint8_t b0);
+// Bytes of the entry that starts with b0 (1 to 7), by table.
+constexpr std::array<std::uint8_t, 256> kOccurrenceEntryLengths = [] {
+  std::array<std::uint8_t, 256> lengths{};
+  for (unsigned b0 = 0; b0 < 256; ++b0) {
+    lengths[b0] = b0 >= 0xC0 ? 2 : b0 >= 0x80 ? 1 : b0 < 0x60 ? 2 : b0 < 0x70 ? 3 : b0 < 0x78 ? 4
+                : b0 < 0x7C ? 5 : b0 < 0x7E ? 6 : 7;
+  }
+  return lengths;
+}();
+inline std::size_t occurrenceEntryLength(std::uint8_t b0) { return kOccurrenceEntryLengths[b0]; }
+
+// The full decoder, for any entry: decodeOccurrence hands it every entry
+// but the one-byte one.
+bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
+                          VerseRef& verse);
 
 // Decodes the entry at data[position] into verse and advances position.
 // False (nothing changed) if position is at the end or the entry does not
-// fit in length bytes.
-bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
-                      VerseRef& verse);
+// fit in length bytes. The one-byte entry (the next verse of the chapter,
+// most entries of a common word) is decoded here, inline in the walks.
+inline bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
+                             VerseRef& verse) {
+  if (position >= length) return false;
+  const std::uint8_t b0 = data[position];
+  if ((b0 & 0xC0) != 0x80) return decodeLongOccurrence(data, length, position, verse);
+  verse.verse = static_cast<std::uint8_t>(verse.verse + (b0 & 0x3F));
+  ++position;
+  return true;
+}
 
 // True if the data is a whole number of entries.
 bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length);

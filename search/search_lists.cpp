@@ -118,6 +118,11 @@ inline std::uint32_t orderKey(const VerseRef& v) {
     return (std::uint32_t{v.book} << 16) | (std::uint32_t{v.chapter} << 8) | v.verse;
 }
 
+inline VerseRef fromKey(std::uint32_t key) {
+    return VerseRef{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                    static_cast<std::uint8_t>(key)};
+}
+
 // advanceTo for a loaded word, with the walk done here on the cursor: the
 // restricters and eliminators of a pattern with common words decode tens of
 // thousands of entries per search, and this loop is where the matcher spends
@@ -129,12 +134,29 @@ bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) 
     const std::uint32_t wanted = orderKey(target);
     const std::uint32_t last = orderKey(backMark);
     const std::uint8_t* data = cursor.data.data();
+    const std::size_t length = cursor.dataLength;
+    // The walk works on the verse as its order key and on a copy of the
+    // position, both kept in registers; the one-byte entry (the verse moves
+    // on within the chapter, most entries of a common word) is decoded on
+    // the key itself, every other entry by the full decoder.
     std::size_t position = cursor.readPosition;
-    while (orderKey(cursor.verse) < wanted) {
-        if (!decodeOccurrence(data, cursor.dataLength, position, cursor.verse)) break;
-        if (orderKey(cursor.verse) > last) break;
+    std::uint32_t key = orderKey(cursor.verse);
+    while (key < wanted && position < length) {
+        const std::uint8_t b0 = data[position];
+        if ((b0 & 0xC0) == 0x80) {
+            key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
+            ++position;
+        } else {
+            VerseRef verse = fromKey(key);
+            std::size_t next = position;
+            if (!decodeLongOccurrence(data, length, next, verse)) break;
+            position = next;
+            key = orderKey(verse);
+        }
+        if (key > last) break;
     }
     cursor.readPosition = static_cast<std::uint16_t>(position);
+    cursor.verse = fromKey(key);
     return cursor.verse != target;
 }
 
