@@ -36,18 +36,6 @@ void BufferedFile::attach(FileHandle handle) {
   osPosition_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, INT32_MAX));
 }
 
-void BufferedFile::seek(std::int32_t offset, int origin) {
-  std::int64_t p;
-  if (origin == 1) {
-    p = std::int64_t{position_} + offset;
-  } else if (origin == 2) {
-    p = std::int64_t{size_} - offset;
-  } else {
-    p = offset;
-  }
-  position_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(p, INT32_MIN, INT32_MAX));
-}
-
 void BufferedFile::fill() {
   if (!empty_ && position_ >= bufferStart_ && std::int64_t{position_} < std::int64_t{bufferStart_} + capacity_) {
     return;

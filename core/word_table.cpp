@@ -43,6 +43,17 @@ const std::uint8_t* entryBytes(BufferedFile& f, std::uint16_t count, std::uint8_
   return scratch;
 }
 
+// Copies a word's text. Most words are short: up to 16 bytes are moved as
+// two overlapping 8-byte pieces, which costs less than a general copy.
+inline void copyText(char* to, const std::uint8_t* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // A book file name may not lead out of the current folder.
 bool acceptableFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos;
@@ -94,16 +105,20 @@ const char* WordTable::bookFileName(int book) const {
   return bookFiles_[static_cast<std::size_t>(book - 1)].c_str();
 }
 
-char* WordTable::poolText(std::uint16_t length) {
+bool WordTable::addPoolBlock() {
+  MemoryBlock block = account_.allocate(kStringPoolBlock);
+  if (!block) return false;
+  poolBlock_ = block.data();
+  pool_.push_back(std::move(block));
+  poolFree_ = kStringPoolBlock;
+  return true;
+}
+
+inline char* WordTable::poolText(std::uint16_t length) {
   std::size_t need = std::size_t{length} + 1;
-  if (pool_.empty() || need > poolFree_) {
-    MemoryBlock block = account_.allocate(kStringPoolBlock);
-    if (!block) return nullptr;
-    pool_.push_back(std::move(block));
-    poolFree_ = kStringPoolBlock;
-  }
+  if (need > poolFree_ && !addPoolBlock()) return nullptr;
   poolFree_ -= need;
-  return reinterpret_cast<char*>(pool_.back().data() + poolFree_);
+  return reinterpret_cast<char*>(poolBlock_ + poolFree_);
 }
 
 void WordTable::load() {
@@ -131,7 +146,7 @@ void WordTable::load() {
     char* text = poolText(length);
     if (text == nullptr) fatalError("Too Little memory");
     entry = entryBytes(f, static_cast<std::uint16_t>(kWordHeaderSize + length), scratch);
-    std::memcpy(text, entry + 2, length);
+    copyText(text, entry + 2, length);
     text[length] = '\0';
     r.text = text;
     r.length = length;

@@ -141,6 +141,7 @@ class WordTable {
 
  private:
   char* poolText(std::uint16_t length);
+  bool addPoolBlock();
 
   MemoryAccount& account_;
   BufferedFile* concordance_ = nullptr;
@@ -150,6 +151,7 @@ class WordTable {
   MemoryCharge recordsCharge_;
   std::uint32_t count_ = 0;
   std::vector<MemoryBlock> pool_;
+  std::uint8_t* poolBlock_ = nullptr;  // the last block's bytes
   std::size_t poolFree_ = 0;  // bytes still free at the bottom of the last block
   bool purging_ = false;
 };
