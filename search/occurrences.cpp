@@ -76,8 +76,7 @@ bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length) {
   return true;
 }
 
-bool loadOccurrences(WordTable& table, WordRecord& word) {
-  if (word.loaded()) return true;
+bool loadOccurrenceList(WordTable& table, WordRecord& word) {
   BufferedFile* file = table.concordance();
   if (file == nullptr) return false;
   std::int32_t offset = word.fileOffset;
@@ -110,18 +109,9 @@ void rewind(WordTable& table, WordRecord& word) {
   word.cursor->readPosition = 0;
 }
 
-bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& backMark) {
-  if (!loadOccurrences(table, word)) return false;
-  OccurrenceCursor& c = *word.cursor;
-  std::size_t position = c.readPosition;
-  if (!decodeOccurrence(c.data.data(), c.dataLength, position, c.verse)) return false;
-  c.readPosition = static_cast<std::uint16_t>(position);
-  return !less(backMark, c.verse);
-}
-
 bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
   if (!loadOccurrences(table, word)) return true;
-  while (less(word.cursor->verse, target)) {
+  while (orderKey(word.cursor->verse) < orderKey(target)) {
     if (!nextOccurrence(table, word, backMark)) break;
   }
   return notEqual(word.cursor->verse, target);
@@ -135,7 +125,7 @@ void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target, cons
     previous = word.cursor->verse;
     saved = word.cursor->readPosition;
     if (!nextOccurrence(table, word, backMark)) break;
-    if (!less(word.cursor->verse, target)) break;
+    if (orderKey(word.cursor->verse) >= orderKey(target)) break;
   }
   word.cursor->verse = previous;
   word.cursor->readPosition = saved;

@@ -68,11 +68,27 @@ inline bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::
 // True if the data is a whole number of entries.
 bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length);
 
+// The order of verse references as one number: a comes before b (book,
+// then chapter, then verse) exactly when orderKey(a) < orderKey(b). The walks
+// compare verses this way, inline.
+inline std::uint32_t orderKey(const VerseRef& v) {
+  return (std::uint32_t{v.book} << 16) | (std::uint32_t{v.chapter} << 8) | v.verse;
+}
+inline VerseRef fromOrderKey(std::uint32_t key) {
+  return VerseRef{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                  static_cast<std::uint8_t>(key)};
+}
+
+// loadOccurrences for a word whose list is not in memory.
+bool loadOccurrenceList(WordTable& table, WordRecord& word);
+
 // Makes sure the word's list is in memory with its cursor (before the first
 // entry after loading); true on success. False when memory runs out even
 // after a purge (the word stays unloaded). Fatal "Damaged bible.ind" when the
 // data in the file is not what the vocabulary said.
-bool loadOccurrences(WordTable& table, WordRecord& word);
+inline bool loadOccurrences(WordTable& table, WordRecord& word) {
+  return word.loaded() || loadOccurrenceList(table, word);
+}
 
 // Loads the list and puts the cursor before the first entry.
 void rewind(WordTable& table, WordRecord& word);
@@ -80,7 +96,14 @@ void rewind(WordTable& table, WordRecord& word);
 // Decodes one entry; true if there was one and the verse reached is not
 // after backMark (a verse beyond it stays in the cursor). False at the end of
 // the data or when the list cannot be loaded.
-bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& backMark);
+inline bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& backMark) {
+  if (!loadOccurrences(table, word)) return false;
+  OccurrenceCursor& c = *word.cursor;
+  std::size_t position = c.readPosition;
+  if (!decodeOccurrence(c.data.data(), c.dataLength, position, c.verse)) return false;
+  c.readPosition = static_cast<std::uint16_t>(position);
+  return orderKey(c.verse) <= orderKey(backMark);
+}
 
 // Moves forward while the cursor's verse is before target (stopping when
 // nextOccurrence fails); returns true if the verse then differs from target

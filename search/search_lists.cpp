@@ -99,8 +99,8 @@ void stepGenerator(WordRecord& word, const SearchContext& context) {
 // last verse taken from the generators.
 bool behindSearch(const VerseRef& verse, const SearchLists& lists) {
     if (verse == VerseRef{}) return true;
-    if (less(verse, lists.searchFloor)) return true;
-    return lists.haveCandidate && !less(lists.lastCandidate, verse);
+    if (orderKey(verse) < orderKey(lists.searchFloor)) return true;
+    return lists.haveCandidate && orderKey(verse) <= orderKey(lists.lastCandidate);
 }
 
 // Brings a loaded generator past the verses the search has dealt with.
@@ -113,15 +113,6 @@ void catchUp(WordRecord& word, const SearchLists& lists, const SearchContext& co
     }
 }
 
-// The order of verse references as one number, for the inner loop below.
-inline std::uint32_t orderKey(const VerseRef& v) {
-    return (std::uint32_t{v.book} << 16) | (std::uint32_t{v.chapter} << 8) | v.verse;
-}
-
-inline VerseRef fromKey(std::uint32_t key) {
-    return VerseRef{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                    static_cast<std::uint8_t>(key)};
-}
 
 // advanceTo for a loaded word, with the walk done here on the cursor: the
 // restricters and eliminators of a pattern with common words decode tens of
@@ -129,7 +120,7 @@ inline VerseRef fromKey(std::uint32_t key) {
 // its time. Moves on while the cursor's verse is before target, stopping at
 // the end of the data or at a verse after the back mark (which stays in the
 // cursor); true if the word does not occur in target.
-bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
+inline bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
     OccurrenceCursor& cursor = *word.cursor;
     const std::uint32_t wanted = orderKey(target);
     const std::uint32_t last = orderKey(backMark);
@@ -147,7 +138,7 @@ bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) 
             key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
             ++position;
         } else {
-            VerseRef verse = fromKey(key);
+            VerseRef verse = fromOrderKey(key);
             std::size_t next = position;
             if (!decodeLongOccurrence(data, length, next, verse)) break;
             position = next;
@@ -156,7 +147,7 @@ bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) 
         if (key > last) break;
     }
     cursor.readPosition = static_cast<std::uint16_t>(position);
-    cursor.verse = fromKey(key);
+    cursor.verse = fromOrderKey(key);
     return cursor.verse != target;
 }
 
@@ -197,7 +188,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
                 if (!loadOccurrences(words, word)) return false;
                 catchUp(word, lists, context);
                 const VerseRef verse = word.cursor->verse;
-                if (less(verse, candidate)) {
+                if (orderKey(verse) < orderKey(candidate)) {
                     candidate = verse;
                     best = &word;
                 } else if (verse == candidate && verse != noVerse) {
