@@ -1,6 +1,8 @@
 // Occurrence lists: loading a word's list from bible.ind and walking it.
 #include "search/occurrences.h"
 
+#include <cstring>
+
 #include "core/notice.h"
 
 namespace tolvar {
@@ -67,8 +69,20 @@ bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::siz
 }
 
 bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length) {
+  constexpr std::uint64_t kTopBits = 0xC0C0C0C0C0C0C0C0u;
+  constexpr std::uint64_t kOneByteEntries = 0x8080808080808080u;
   std::size_t position = 0;
   while (position < length) {
+    // Eight bytes that are all one-byte entries (most of a common word's
+    // list) end on an entry boundary: they are passed at once.
+    if (length - position >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, data + position, 8);
+      if ((bytes & kTopBits) == kOneByteEntries) {
+        position += 8;
+        continue;
+      }
+    }
     std::size_t n = occurrenceEntryLength(data[position]);
     if (n > length - position) return false;
     position += n;

@@ -76,6 +76,24 @@ TEST(DecodeOccurrence, EveryForm) {
   }
 }
 
+TEST(OccurrenceData, WholeOnlyWhenCutAtAnEntryBoundary) {
+  // Mostly one-byte entries, as in a common word's list, and longer ones
+  // whose other bytes look like entries of every length; cut at every length.
+  std::mt19937 random(99);
+  std::vector<std::uint8_t> data;
+  std::vector<bool> boundary{true};
+  const std::uint8_t leads[] = {0xC3, 0x05, 0x41, 0x62, 0x71, 0x79, 0x7C, 0x7F, 0x81, 0xA0};
+  while (data.size() < 2000) {
+    std::uint8_t lead = random() % 6 == 0 ? leads[random() % 8] : static_cast<std::uint8_t>(0x80 | (random() % 64));
+    data.push_back(lead);
+    for (std::size_t k = 1; k < occurrenceEntryLength(lead); ++k) data.push_back(leads[random() % 10]);
+    boundary.resize(data.size() + 1, false);
+    boundary[data.size()] = true;
+  }
+  for (std::size_t length = 0; length <= data.size(); ++length)
+    EXPECT_EQ(occurrenceDataIsWhole(data.data(), length), boundary[length]) << "length " << length;
+}
+
 TEST(EncodeOccurrence, ShortestFormsDecodeBack) {
   struct Case {
     VerseRef from, to;
