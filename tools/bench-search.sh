@@ -13,10 +13,12 @@
 # standard input from a file, standard output into a pipe that the timer
 # drains, then the wait, RUNS times (default 200; diatheke, at about a second
 # a query, RUNS / 40 times, at least 3), with the median taken. /bin/true,
-# tolvar and bible run in turns in the same rounds, so the "start"
-# column is the cost of starting and ending a process on this machine (the
-# floor under every figure) measured alongside; "net" is the bible ratio with
-# that start taken off both times.
+# proctime-empty (a program that does nothing, linked as tolvar-index is),
+# tolvar and bible run in turns in the same rounds: "start" (/bin/true, a
+# dynamically linked program like bible) and "empty" show what starting and
+# ending a process costs on this machine, the floor under the figures of
+# bible and of tolvar; "net" is the bible ratio with the start taken off both
+# times.
 #
 # The queries mean the same thing to the three programs where they can: all
 # words ("the lord thy god": bible's ??god ?and lord ?and thy ?and the,
@@ -49,15 +51,15 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target tolvar-index proctime >/dev/null
+cmake --build "$build" --target tolvar-index proctime proctime-empty >/dev/null
 index=${TOLVAR_INDEX:-$build/bin/tolvar-index}
 data=$build/bench-data/kjv
 bash "$root/tools/make-data.sh" "$build" "$data" >/dev/null
 
-exec python3 - "$build/bin/proctime" "$index" "$data" "$runs" <<'EOF'
+exec python3 - "$build/bin/proctime" "$build/bin/proctime-empty" "$index" "$data" "$runs" <<'EOF'
 import os, re, shutil, subprocess, sys, tempfile
 
-proctime, index, data, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+proctime, empty, index, data, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 # diatheke takes about a second a query: a few runs give its median.
 diatheke_runs = max(3, runs // 40)
 module = "engKJV2006eb"
@@ -118,16 +120,18 @@ def diatheke_count(out):
 
 print(f"tolvar-index search --count against bible and diatheke ({runs} runs each, diatheke {diatheke_runs}), "
       "median wall time per process, timed by proctime")
-print("start: the same for /bin/true in the same rounds (the cost of a process on this machine); "
-      "net: the bible ratio of the times less that start\n")
-header = (f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'start':>7} {'bible/t':>8} {'net':>6} "
-          f"{'diath/t':>8}   counts t / b / d")
+print("start: the same for /bin/true in the same rounds (the cost of a dynamically linked process on this "
+      "machine), empty: for a program that does nothing, linked as tolvar-index is;\n"
+      "net: the bible ratio of the times less the start\n")
+header = (f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'start':>7} {'empty':>7} {'bible/t':>8} "
+          f"{'net':>6} {'diath/t':>8}   counts t / b / d")
 print(header)
 print("-" * len(header))
-worst_bible = worst_net = worst_diatheke = None
+worst_bible = worst_net = worst_diatheke = worst_ceiling = None
 for q in queries:
-    (start, _), (t, t_out), (b, b_out) = proctime_run(runs, [
+    (start, _), (floor, _), (t, t_out), (b, b_out) = proctime_run(runs, [
         (["/bin/true"], None),
+        ([empty], None),
         ([index, "search", "--count", data, q[1]], None),
         (["bible"], "\n".join(q[2] + ["?l"]) + "\n"),
     ])
@@ -137,12 +141,16 @@ for q in queries:
     worst_bible = rb if worst_bible is None else min(worst_bible, rb)
     worst_net = net if worst_net is None else min(worst_net, net)
     worst_diatheke = rd if worst_diatheke is None else min(worst_diatheke, rd)
+    worst_ceiling = b / floor if worst_ceiling is None else min(worst_ceiling, b / floor)
     note = "" if q[5] and q[6] else "   (" + ", ".join(
         n for n, same in (("bible", q[5]), ("diatheke", q[6])) if not same) + ": all of the words)"
-    print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {start:5.2f}ms {rb:7.1f}x {net:5.1f}x {rd:7.0f}x   "
+    print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {start:5.2f}ms {floor:5.2f}ms {rb:7.1f}x {net:5.1f}x "
+          f"{rd:7.0f}x   "
           f"{tolvar_count(t_out)} / {bible_count(b_out)} / {diatheke_count(d_out)}{note}", flush=True)
 print()
 print(f"slowest ratios: bible/tolvar {worst_bible:.1f}x (net of the process start {worst_net:.1f}x; goal 5x), "
       f"diatheke/tolvar {worst_diatheke:.0f}x (goal 200x)")
+print(f"bible against the empty program (the ratio a tolvar-index that did no work at all would reach): "
+      f"slowest {worst_ceiling:.1f}x")
 shutil.rmtree(work)
 EOF
