@@ -40,6 +40,12 @@ bool History::newest(VerseRef& verse) const {
     return true;
 }
 
+int History::size() const {
+    int n = 0;
+    for (const ListNode* node = list_.front(); node != nullptr; node = node->next()) ++n;
+    return n;
+}
+
 std::vector<VerseRef> History::verses() const {
     std::vector<VerseRef> out;
     for (const ListNode* node = list_.front(); node != nullptr; node = node->next())

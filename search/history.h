@@ -43,7 +43,8 @@ public:
     bool backward(VerseRef& verse);
     // Cursor after the last entry (Search and S continue the history).
     void toEnd() { list_.toEnd(); }
-    int size() { return list_.count(); }
+    // The number of entries; the cursor does not move.
+    int size() const;
     // The newest entry's verse; false when the history is empty.
     bool newest(VerseRef& verse) const;
     // The verses from the oldest to the newest.

@@ -10,7 +10,9 @@ namespace tolvar {
 
 void TimedDelay::faster() { milliseconds = std::max(0, milliseconds - kFasterStepMs); }
 
-void TimedDelay::slower() { milliseconds += kSlowerStepMs; }
+void TimedDelay::slower() {
+    if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
+}
 
 bool OutputRunHooks::showTimed(bool, const std::function<bool()>& showCurrent) { return showCurrent(); }
 

@@ -21,13 +21,15 @@ namespace tolvar {
 constexpr int kInitialDelayMs = 500;
 constexpr int kFasterStepMs = 50;
 constexpr int kSlowerStepMs = 100;
+// The delay is a 16-bit number of milliseconds: Slower stops at its top.
+constexpr int kMaxDelayMs = 32767;
 
 // The delay before each verse of a run on the screen, kept for the whole run.
 struct TimedDelay {
     int milliseconds = kInitialDelayMs;
     // F: 50 ms less, not below 0.
     void faster();
-    // S: 100 ms more.
+    // S: 100 ms more, unless that would pass kMaxDelayMs.
     void slower();
 };
 

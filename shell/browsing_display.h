@@ -14,7 +14,7 @@
 #include "core/verse_ref.h"
 #include "core/word_table.h"
 #include "search/history.h"
-#include "search/window_channel.h"
+#include "shell/window_channel.h"
 #include "ui/text_window.h"
 
 namespace tolvar {

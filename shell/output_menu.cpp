@@ -22,9 +22,6 @@ constexpr char kOutputFileCaption[] = "Output file";
 constexpr char kOutputFileDefault[] = "tolvar";
 constexpr char kOutputExtension[] = ".out";
 
-// The largest delay in milliseconds (a 16-bit number).
-constexpr int kMaxDelay = INT16_MAX;
-
 }  // namespace
 
 void Shell::outputMenu() {
@@ -125,8 +122,7 @@ bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
         delay.faster();
         break;
       case scanCodeOf('s'):
-        // The delay is a 16-bit number of milliseconds: Slower stops at its top.
-        if (delay.milliseconds <= kMaxDelay - kSlowerStepMs) delay.slower();
+        delay.slower();
         break;
       case scanCodeOf('c'):
         messageBox("Waiting");

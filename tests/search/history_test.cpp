@@ -79,6 +79,10 @@ TEST(History, KeepsTheLastTwentyFiveHits) {
     EXPECT_TRUE(n.notice.messages.empty());
     previousWordHit(n.nav);
     EXPECT_EQ(n.notice.messages, std::vector<std::string>{"Exhaused History"});
+    // Counting the entries leaves the cursor where Previous put it.
+    EXPECT_EQ(n.wordHistory.size(), kHistoryCapacity);
+    nextWordHit(n.nav, seed);
+    EXPECT_EQ(refText(n.current), "1 1:3");
 }
 
 TEST(History, NoMoreOccurrencesAtTheBackMark) {

@@ -357,6 +357,11 @@ TEST(OutputRun, TimedDelaySteps) {
     delay.slower();
     delay.slower();
     EXPECT_EQ(delay.milliseconds, 200);
+    delay.milliseconds = kMaxDelayMs - kSlowerStepMs;
+    delay.slower();
+    EXPECT_EQ(delay.milliseconds, kMaxDelayMs);
+    delay.slower();
+    EXPECT_EQ(delay.milliseconds, kMaxDelayMs);
 }
 
 TEST(OutputRun, WholeRangeToADiskFile) {

@@ -1,5 +1,5 @@
 // The screen window output channel.
-#include "search/window_channel.h"
+#include "shell/window_channel.h"
 
 #include "ui/palette.h"
 

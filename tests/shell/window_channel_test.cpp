@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/verse_output.h"
-#include "search/window_channel.h"
+#include "shell/window_channel.h"
 #include "tests/search/search_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "ui/palette.h"
