@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ class InFolder {
   fs::path previous_;
 };
 
+// Runs a benchmark inside the King James data folder with a silent notice;
+// ok() is false, and the benchmark marked as skipped, without the data set.
+class InKjvFolder {
+ public:
+  explicit InKjvFolder(benchmark::State& state) {
+    std::string dir = kjvDir();
+    if (dir.empty()) {
+      state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+      return;
+    }
+    in_.emplace(dir);
+  }
+  bool ok() const { return in_.has_value(); }
+
+ private:
+  std::optional<InFolder> in_;
+  QuietNotice quiet_;
+  ScopedNotice scoped_{quiet_};
+};
+
 std::vector<std::string> kjvLines(const std::string& dir) {
   std::vector<std::string> lines;
   std::ifstream in(fs::path(dir) / "kjv.txt");
@@ -70,14 +91,8 @@ void BM_BuildIndex(benchmark::State& state) {
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
 
 void BM_LoadVocabulary(benchmark::State& state) {
-  std::string dir = kjvDir();
-  if (dir.empty()) {
-    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
-    return;
-  }
-  InFolder in(dir);
-  QuietNotice quiet;
-  ScopedNotice scoped(quiet);
+  InKjvFolder kjv(state);
+  if (!kjv.ok()) return;
   std::uint32_t words = 0;
   for (auto _ : state) {
     Concordance c;
@@ -92,14 +107,8 @@ BENCHMARK(BM_LoadVocabulary)->Unit(benchmark::kMillisecond);
 // Walks every word's list from the start; with load set the lists are read
 // from bible.ind first (after a purge), otherwise they are already in memory.
 void decodeAll(benchmark::State& state, bool load) {
-  std::string dir = kjvDir();
-  if (dir.empty()) {
-    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
-    return;
-  }
-  InFolder in(dir);
-  QuietNotice quiet;
-  ScopedNotice scoped(quiet);
+  InKjvFolder kjv(state);
+  if (!kjv.ok()) return;
   Concordance c;
   c.startUp();
   WordTable& t = c.words();
@@ -127,14 +136,8 @@ void BM_LoadAndDecodeEveryOccurrenceList(benchmark::State& state) { decodeAll(st
 BENCHMARK(BM_LoadAndDecodeEveryOccurrenceList)->Unit(benchmark::kMillisecond);
 
 void BM_ReadEveryVerse(benchmark::State& state) {
-  std::string dir = kjvDir();
-  if (dir.empty()) {
-    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
-    return;
-  }
-  InFolder in(dir);
-  QuietNotice quiet;
-  ScopedNotice scoped(quiet);
+  InKjvFolder kjv(state);
+  if (!kjv.ok()) return;
   Concordance c;
   c.startUp();
   ScriptureText& text = c.text();
