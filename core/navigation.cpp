@@ -5,6 +5,19 @@
 
 namespace tolvar {
 
+namespace {
+
+// A reference beyond the last book stops at Revelation 22:21, which is shown
+// like any verse settled on (so the window never keeps a verse the reference
+// has left), as long as the book file list has that book.
+bool clampToEnd(VerseRef& ref, int books, VersePresenter* presenter) {
+  ref = lastVerse;
+  if (presenter != nullptr && lastVerse.book <= books) presenter->present(ref);
+  return true;
+}
+
+}  // namespace
+
 bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
   const int books = text.words().bookCount();
   if (ref.verse == 0) {
@@ -17,10 +30,7 @@ bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
     --ref.book;
   }
   if (ref.book == 0) ref = firstVerse;
-  if (ref.book > books) {
-    ref = lastVerse;
-    return true;
-  }
+  if (ref.book > books) return clampToEnd(ref, books, presenter);
   bool found = text.readVerse(ref, true) != nullptr;
   if (!found && ref.chapter != 0) {
     ++ref.chapter;
@@ -28,10 +38,7 @@ bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
     found = text.readVerse(ref, true) != nullptr;
   }
   if (!found) {
-    if (ref.book + 1 > books) {
-      ref = lastVerse;
-      return true;
-    }
+    if (ref.book + 1 > books) return clampToEnd(ref, books, presenter);
     ++ref.book;
     ref.chapter = 1;
     ref.verse = 1;

@@ -31,10 +31,11 @@ enum StepKind : std::uint16_t {
 // Moves ref onto a verse that exists: verse 0 means the last verse of the
 // previous chapter, chapter 0 the last chapter of the previous book, book 0
 // Genesis 1:1; 255 means the last chapter or verse; a missing verse moves to
-// the next chapter, a missing chapter to the next book. Returns true (and
-// shows nothing) when it stopped at lastVerse because ref lay beyond the last
-// book of the book file list. Otherwise, if presenter is given, the verse
-// arrived at is handed to it (show set); no presenter means show clear.
+// the next chapter, a missing chapter to the next book. Returns true when it
+// stopped at lastVerse because ref lay beyond the last book of the book file
+// list, else false. If presenter is given, the verse arrived at is handed to
+// it (show set), lastVerse too when the clamp stopped there (unless the book
+// file list is shorter than the tables); no presenter means show clear.
 bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter);
 
 // Applies one navigation step (byte arithmetic that wraps) and settles with

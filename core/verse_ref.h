@@ -54,14 +54,23 @@ int bookByAbbreviation(std::string_view text);
 const char* formatReference(const VerseRef& ref, bool withBook, bool withChapter);
 constexpr std::size_t kReferenceTextSize = 40;
 
+// The book a typed book part names: bookByAbbreviation for a text of at most
+// four characters, else (or when that finds none) the abbreviations people
+// commonly write that the table lacks (Ps, Phm, Ob, Jas, 1Cor, Matt, ...),
+// ignoring case. 0 when none names it.
+int bookByCommonAbbreviation(std::string_view text);
+
 enum class ReferenceParse { ok, invalidFormat, unknownBook };
 
 // Reads "Book Chapter:Verse" as typed into the reference dialog: leading
-// spaces, a book abbreviation up to the first space, a chapter of 1 to 4
-// characters ended by ':', ' ' or 'v', a verse. Chapter and verse are read like
-// atoi and must not be 0. On ok, ref holds (book, chapter, verse) with each
-// number taken modulo 256 (not yet settled); otherwise ref is unchanged.
-// invalidFormat is checked before the book is looked up.
+// spaces, a book up to the first space (a table abbreviation, or one of the
+// common abbreviations of bookByCommonAbbreviation; a number 1 to 3 may stand
+// apart from the name, as in "1 Cor"), a chapter of 1 to 4 characters ended
+// by ':', ' ' or 'v', a verse. Chapter and verse are read like atoi and must
+// lie between 1 and 255; a chapter with no verse after it ("Ps 23") means
+// verse 1. On ok, ref holds (book, chapter, verse) (not yet settled);
+// otherwise ref is unchanged. invalidFormat is checked before the book is
+// looked up.
 ReferenceParse parseReference(std::string_view text, VerseRef& ref);
 
 }  // namespace tolvar

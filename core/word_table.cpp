@@ -241,6 +241,9 @@ void WordTable::purge() {
     WordRecord& r = records_[i];
     if (r.cursor) {
       r.fileOffset = r.cursor->fileOffset;
+      r.resumePending = true;
+      r.resumeVerse = r.cursor->verse;
+      r.resumePosition = r.cursor->readPosition;
       r.cursor.reset();
     }
   }

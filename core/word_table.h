@@ -71,6 +71,12 @@ struct WordRecord {
   std::uint16_t frequency = 0;    // from the file
   std::int32_t fileOffset = 0;    // start of the occurrence data in bible.ind
   std::unique_ptr<OccurrenceCursor> cursor;  // set while the occurrence data is loaded
+  // Where the cursor stood when a purge released the list, for the searches
+  // that go on across the purge (resumeAfterPurge, search/occurrences.h):
+  // the list itself comes back at its start.
+  bool resumePending = false;
+  VerseRef resumeVerse{};
+  std::uint16_t resumePosition = 0;
 
   bool loaded() const { return cursor != nullptr; }
   std::string_view view() const { return {text, length}; }
@@ -128,9 +134,9 @@ class WordTable {
   // The same for a charge (objects allocated normally, counted against the limit).
   MemoryCharge chargeOrPurge(std::size_t bytes);
 
-  // Releases every loaded occurrence list and its cursor, in index order. A
-  // second purge in the same command shows "Search pattern too big for
-  // memory" and releases nothing. Any cursor pointer held across a call that
+  // Releases every loaded occurrence list and its cursor, in index order,
+  // noting in each record where its cursor stood. A second purge in the same command shows "Search pattern too big
+  // for memory" and releases nothing. Any cursor pointer held across a call that
   // may purge is left dangling: hold word records, never cursors.
   void purge();
   // Ends a command: the next purge may release again.

@@ -75,23 +75,15 @@ void nextWordHit(HitNavigation& nav, WordRecord& word) {
         show(nav);
         return;
     }
-    // A list released by a purge is reloaded at its start: bring the cursor
-    // back past the range's front and the newest verse of the history, so
-    // that Next neither repeats a hit nor leaves the range.
+    // A list that a purge released goes on where it stood. A word that has
+    // not been walked yet stands before its first entry: its first occurrence
+    // inside the range is its first hit, not one before the front mark.
     WordTable& words = nav.search.words;
-    const bool wasLoaded = word.loaded();
-    VerseRef newest;
-    const bool haveNewest = nav.wordHistory.newest(newest);
+    if (loadOccurrences(words, word) && !resumeAfterPurge(word) && word.cursor->verse == VerseRef{})
+        seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
     if (!nextOccurrence(words, word, nav.search.backMark)) {
         notice().message("No more occurences");
         return;
-    }
-    while (!wasLoaded && word.loaded() &&
-           (less(word.cursor->verse, nav.search.frontMark) || (haveNewest && !less(newest, word.cursor->verse)))) {
-        if (!nextOccurrence(words, word, nav.search.backMark)) {
-            notice().message("No more occurences");
-            return;
-        }
     }
     nav.currentVerse = word.cursor->verse;
     show(nav);

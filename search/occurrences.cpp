@@ -117,7 +117,20 @@ bool loadOccurrenceList(WordTable& table, WordRecord& word) {
   return true;
 }
 
+bool resumeAfterPurge(WordRecord& word) {
+  if (!word.resumePending || !word.loaded()) return false;
+  word.resumePending = false;
+  OccurrenceCursor& cursor = *word.cursor;
+  // The data is the same as before the purge, so the position noted then is
+  // an entry boundary of it; a cursor already past it stays.
+  if (word.resumePosition > cursor.dataLength || word.resumePosition <= cursor.readPosition) return false;
+  cursor.verse = word.resumeVerse;
+  cursor.readPosition = word.resumePosition;
+  return true;
+}
+
 void rewind(WordTable& table, WordRecord& word) {
+  word.resumePending = false;
   if (!loadOccurrences(table, word)) return;
   word.cursor->verse = VerseRef{};
   word.cursor->readPosition = 0;

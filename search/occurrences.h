@@ -90,7 +90,15 @@ inline bool loadOccurrences(WordTable& table, WordRecord& word) {
   return word.loaded() || loadOccurrenceList(table, word);
 }
 
-// Loads the list and puts the cursor before the first entry.
+// For a word whose list a purge released and a load brought back at its
+// start: moves the cursor on to where it stood when the list was released,
+// so that a search running across the purge goes on where it was. True when
+// it moved the cursor; false when the list was not released since the word
+// was last rewound, is not loaded, or already stands further on.
+bool resumeAfterPurge(WordRecord& word);
+
+// Loads the list and puts the cursor before the first entry (a pending
+// resume after a purge is dropped: the walk starts again on purpose).
 void rewind(WordTable& table, WordRecord& word);
 
 // Decodes one entry; true if there was one and the verse reached is not

@@ -145,6 +145,13 @@ bool proximityTest(const SearchLists& lists, ScriptureText& text, const VerseRef
     }
 }
 
-WordRecord* findWord(WordTable& words, std::string_view typed) { return words.findNearest(typed); }
+WordRecord* findWord(WordTable& words, std::string_view typed) {
+    // Spaces around the word are not part of it ("  love" is love).
+    const std::size_t start = typed.find_first_not_of(' ');
+    if (start == std::string_view::npos) return words.findNearest(std::string_view{});
+    typed.remove_prefix(start);
+    typed.remove_suffix(typed.size() - 1 - typed.find_last_not_of(' '));
+    return words.findNearest(typed);
+}
 
 }  // namespace tolvar

@@ -17,8 +17,9 @@
 
 namespace tolvar {
 
-// Characters of the "Phrase" prompt's input field.
-constexpr int kPhraseFieldWidth = 69;
+// Bytes of the "Phrase" prompt's input field (68 characters and the
+// terminator), as wide as a prompt can be with its frame and shadow.
+constexpr int kPhraseFieldSize = 69;
 
 enum class PhraseStatus {
     ok,        // words were taken
@@ -74,8 +75,9 @@ bool phraseTest(const SearchLists& lists, ScriptureText& text, const VerseRef& v
 // phrase table have all occurred within the last `radius` words.
 bool proximityTest(const SearchLists& lists, ScriptureText& text, const VerseRef& verse);
 
-// The "Word to find" dialog's lookup: the word itself, or its neighbour in
-// the vocabulary when it is not there; nullptr only for an empty table.
+// The "Word to find" dialog's lookup: the word itself (spaces before and
+// after it ignored), or its neighbour in the vocabulary when it is not there;
+// nullptr only for an empty table.
 WordRecord* findWord(WordTable& words, std::string_view typed);
 
 }  // namespace tolvar

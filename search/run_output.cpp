@@ -17,9 +17,19 @@ void TimedDelay::slower() {
 bool OutputRunHooks::showTimed(bool, const std::function<bool()>& showCurrent) { return showCurrent(); }
 
 void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
-    const std::function<bool()> showCurrent = [&run, &channel] {
+    // The run ends with the current verse on the last verse it wrote; when it
+    // wrote none, the current verse stays where it was.
+    const VerseRef before = run.currentVerse;
+    bool wroteAny = false;
+    VerseRef lastWritten{};
+    const std::function<bool()> showCurrent = [&] {
         const Highlighting highlighting = highlightingFor(run.output, run.currentWord, run.lists);
-        return showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
+        const bool written = showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
+        if (written) {
+            wroteAny = true;
+            lastWritten = run.currentVerse;
+        }
+        return written;
     };
     run.hooks.pushStatus("Cease Slower Faster Quit");
     switch (run.output.scope) {
@@ -53,6 +63,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
             break;
         }
     }
+    run.currentVerse = wroteAny ? lastWritten : before;
     run.hooks.popStatus();
 }
 

@@ -88,31 +88,40 @@ void markExhausted(WordRecord& word) {
     if (word.loaded()) word.cursor->verse = noVerse;
 }
 
+// Loads the word's list for the running search: a list that a purge released
+// while the search ran goes on where it stood, not at its start.
+bool loadForSearch(WordTable& words, WordRecord& word) {
+    if (!loadOccurrences(words, word)) return false;
+    resumeAfterPurge(word);
+    return true;
+}
+
 // Steps the word on; marks it exhausted when there is no further occurrence
 // inside the range.
 void stepGenerator(WordRecord& word, const SearchContext& context) {
-    if (!nextOccurrence(context.words, word, context.backMark)) markExhausted(word);
+    if (!loadForSearch(context.words, word) || !nextOccurrence(context.words, word, context.backMark))
+        markExhausted(word);
 }
 
-// A generator stands where the search has already been: before its list's
-// first entry (reloaded after a purge), before the range, or at or before the
-// last verse taken from the generators.
-bool behindSearch(const VerseRef& verse, const SearchLists& lists) {
-    if (verse == VerseRef{}) return true;
-    if (orderKey(verse) < orderKey(lists.searchFloor)) return true;
-    return lists.haveCandidate && orderKey(verse) <= orderKey(lists.lastCandidate);
-}
-
-// Brings a loaded generator past the verses the search has dealt with.
-void catchUp(WordRecord& word, const SearchLists& lists, const SearchContext& context) {
-    while (word.loaded() && word.cursor->verse != noVerse && behindSearch(word.cursor->verse, lists)) {
+// A generator that stands before its first entry, (0, 0, 0), was added to
+// the pattern after the search was prepared: that position is no verse and
+// must never become the current one. It joins the search after the verses
+// the search has dealt with (the last verse taken, or the front mark when
+// none has been). Every other generator goes on from where its cursor
+// stands, even when another search moved that shared cursor.
+void joinSearch(WordRecord& word, const SearchLists& lists, const SearchContext& context) {
+    if (!word.loaded() || word.cursor->verse != VerseRef{}) return;
+    for (;;) {
         if (!nextOccurrence(context.words, word, context.backMark)) {
             markExhausted(word);
             return;
         }
+        const std::uint32_t verse = orderKey(word.cursor->verse);
+        const bool behind = verse < orderKey(lists.searchFloor) ||
+                            (lists.haveCandidate && verse <= orderKey(lists.lastCandidate));
+        if (!behind) return;
     }
 }
-
 
 // advanceTo for a loaded word, with the walk done here on the cursor: the
 // restricters and eliminators of a pattern with common words decode tens of
@@ -162,7 +171,7 @@ void prepareSearch(SearchLists& lists, const SearchContext& context) {
     for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
         stepGenerator(nodeWord(node), context);
     for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next())
-        nextOccurrence(context.words, nodeWord(node), context.backMark);
+        if (loadForSearch(context.words, nodeWord(node))) nextOccurrence(context.words, nodeWord(node), context.backMark);
 }
 
 void startSearch(SearchLists& lists, const SearchContext& context) {
@@ -185,8 +194,8 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
             WordRecord* best = nullptr;
             for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
                 WordRecord& word = nodeWord(node);
-                if (!loadOccurrences(words, word)) return false;
-                catchUp(word, lists, context);
+                if (!loadForSearch(words, word)) return false;
+                joinSearch(word, lists, context);
                 const VerseRef verse = word.cursor->verse;
                 if (orderKey(verse) < orderKey(candidate)) {
                     candidate = verse;
@@ -198,7 +207,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
             if (best == nullptr) return false;
             // A later generator's load may have released best's list; reload it
             // (a failure ends the search rather than losing its verses).
-            if (!loadOccurrences(words, *best)) return false;
+            if (!loadForSearch(words, *best)) return false;
             stepGenerator(*best, context);
             lists.lastCandidate = candidate;
             lists.haveCandidate = true;
@@ -207,7 +216,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
         // A list that cannot be loaded ends the call; the next call checks
         // the same verse again, so it is not lost.
         auto unloadable = [&](WordRecord& word) {
-            if (loadOccurrences(words, word)) return false;
+            if (loadForSearch(words, word)) return false;
             lists.retryCandidate = candidate;
             lists.haveRetry = true;
             return true;

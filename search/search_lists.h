@@ -59,10 +59,9 @@ struct SearchLists {
     // its count and clears it.
     bool rangeChanged = false;
 
-    // The running search: the lowest verse the generators may deliver next
-    // (the front mark when the search was prepared) and the last verse taken
-    // from them, so that a word whose list was released by a purge and
-    // reloaded at its start is brought back past it.
+    // The running search: the front mark it was prepared with and the last
+    // verse taken from the generators, so that a generator added while it
+    // runs joins it after the verses already dealt with.
     VerseRef searchFloor{};
     VerseRef lastCandidate{};
     bool haveCandidate = false;
@@ -128,10 +127,12 @@ void startSearch(SearchLists& lists, const SearchContext& context);
 
 // The next verse of the pattern after the last one found: on success it is
 // stored in currentVerse and true returned. False when there is none or a
-// word's list could not be loaded; currentVerse is then unchanged. A word
-// whose list was released by a purge and starts again from its beginning is
-// moved back past the last verse taken, so no verse is delivered twice or
-// skipped and the position before a list's first entry is never delivered.
+// word's list could not be loaded; currentVerse is then unchanged. The words
+// go on from their cursors, which they share with every other search (a list
+// released by a purge comes back where it stood). A generator standing before
+// its first entry (added while the search runs) first moves past the last
+// verse taken, so the position before a list's first entry is never
+// delivered.
 // When a list cannot be loaded the call returns false; called again (in the
 // next command, when memory may be released again) it goes on from there.
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse);

@@ -170,15 +170,23 @@ void CombinedSearchDialog::stepAside() { window_.hideWindow(); }
 
 void CombinedSearchDialog::count() {
   setStatus(kPleaseWait);
+  const VerseRef before = shell_.currentVerse;
   countMatches(shell_.lists, shell_.searchContext(), shell_.currentVerse);
-  if (shell_.lists.generators.notEmpty()) redrawPending_ = true;
+  // The count leaves the current verse on the last match: the verse window
+  // under the dialog shows it before the dialog comes back.
+  if (shell_.currentVerse != before) {
+    stepAside();
+    shell_.display.present(shell_.currentVerse);
+  }
+  // Also after "No active search list": the count of 0 shows at once.
+  redrawPending_ = true;
   setStatus(nullptr);
 }
 
 }  // namespace
 
 PhraseAnswer askPhraseAnswer(Shell& shell) {
-  char typed[kPhraseFieldWidth + 1] = {};
+  char typed[kPhraseFieldSize] = {};
   if (!inputLine(shell.mainKeys, kPhraseCaption, typed, sizeof typed, kPhraseHelp))
     return PhraseAnswer::cancelled;
   return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied

@@ -137,7 +137,11 @@ bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
 void Shell::runOutput(OutputChannel& channel, bool wait) {
   ShellRunHooks hooks(*this);
   OutputRun run{searchContext(), lists, output, currentVerse, currentWord, hooks};
+  const VerseRef before = currentVerse;
   tolvar::runOutput(run, channel, wait);
+  // A run to the printer, a file or an editor moves the current verse too:
+  // the verse window shows where it went.
+  if (&channel != &display.screenChannel() && currentVerse != before) display.present(currentVerse);
 }
 
 }  // namespace tolvar

@@ -87,11 +87,8 @@ TEST_F(NavigationTest, Steps) {
     bool end = step(ref, c.kind, text, &shown);
     EXPECT_EQ(ref, c.to) << formatReference(c.from, true, true) << " kind " << c.kind;
     EXPECT_EQ(end, c.end) << formatReference(c.from, true, true) << " kind " << c.kind;
-    if (end) {
-      EXPECT_TRUE(shown.shown.empty());
-    } else {
-      EXPECT_EQ(shown.shown, std::vector<VerseRef>{c.to});
-    }
+    // A clamp at the end shows the verse it stopped at, like any other.
+    EXPECT_EQ(shown.shown, std::vector<VerseRef>{c.to});
   }
 }
 

@@ -2,6 +2,7 @@
 // and the command line of the main program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,21 +79,41 @@ TEST(VerseRef, ParseReference) {
       {"Jn 3v16", ReferenceParse::ok, {43, 3, 16}},
       {"   1Co 13:4", ReferenceParse::ok, {46, 13, 4}},
       {"Psa 119:255", ReferenceParse::ok, {19, 119, 255}},
-      {"Psa 1:256", ReferenceParse::ok, {19, 1, 0}},     // modulo 256
-      {"Psa 1:-1", ReferenceParse::ok, {19, 1, 255}},    // a sign is allowed
+      {"Psa 1:256", ReferenceParse::invalidFormat, {}},   // no longer taken modulo 256
+      {"Psa 119:300", ReferenceParse::invalidFormat, {}},
+      {"Jn 259:1", ReferenceParse::invalidFormat, {}},
+      {"Psa 1:-1", ReferenceParse::invalidFormat, {}},    // a sign is read, a negative number refused
+      {"Psa 1:+2", ReferenceParse::ok, {19, 1, 2}},
       {"Rev 2:3x", ReferenceParse::ok, {66, 2, 3}},      // the number stops at x
       {"Genesis 1:1", ReferenceParse::unknownBook, {}},
       {"Xyz 1:1", ReferenceParse::unknownBook, {}},
-      {"Gen 3", ReferenceParse::invalidFormat, {}},
+      // A chapter alone is its first verse.
+      {"Gen 3", ReferenceParse::ok, {1, 3, 1}},
+      {"Gen 3 ", ReferenceParse::ok, {1, 3, 1}},
+      {"Gen 1:", ReferenceParse::ok, {1, 1, 1}},
+      {"Ps 23", ReferenceParse::ok, {19, 23, 1}},
+      {"1 Cor 13", ReferenceParse::ok, {46, 13, 1}},
+      {"Genesis 1", ReferenceParse::unknownBook, {}},
+      // Common abbreviations the table lacks, a number written apart.
+      {"Phm 1:3", ReferenceParse::ok, {57, 1, 3}},
+      {"ob 1:4", ReferenceParse::ok, {31, 1, 4}},
+      {"JAS 2:1", ReferenceParse::ok, {59, 2, 1}},
+      {"Matt 5:3", ReferenceParse::ok, {40, 5, 3}},
+      {"1Thess 4:16", ReferenceParse::ok, {52, 4, 16}},
+      {"1 Sam 3:4", ReferenceParse::ok, {9, 3, 4}},
+      {"2 Ki 2:11", ReferenceParse::ok, {12, 2, 11}},
+      {"3 John 1:4", ReferenceParse::ok, {64, 1, 4}},
+      {"1 Xyz 1:1", ReferenceParse::unknownBook, {}},
+      {"1 Cor", ReferenceParse::invalidFormat, {}},
       {"Gen  3:16", ReferenceParse::invalidFormat, {}},  // two spaces: empty chapter
       {"Gen", ReferenceParse::invalidFormat, {}},
       {"", ReferenceParse::invalidFormat, {}},
       {"Gen 12345:1", ReferenceParse::invalidFormat, {}},  // chapter part over four characters
       {"Gen 0:1", ReferenceParse::invalidFormat, {}},
       {"Gen a:1", ReferenceParse::invalidFormat, {}},
-      {"Gen 1:", ReferenceParse::invalidFormat, {}},
+      {"Gen a", ReferenceParse::invalidFormat, {}},
       {"Gen 1V1", ReferenceParse::invalidFormat, {}},  // only a lower-case v separates
-      {"Genesis 1", ReferenceParse::invalidFormat, {}},  // the format is judged first
+      {"Gen 1:x", ReferenceParse::invalidFormat, {}},
   };
   for (const Case& c : cases) {
     VerseRef ref{7, 7, 7};
@@ -103,6 +124,23 @@ TEST(VerseRef, ParseReference) {
       EXPECT_EQ(ref, (VerseRef{7, 7, 7})) << c.text << ": unchanged on failure";
     }
   }
+}
+
+// The common abbreviations only add names: every table abbreviation still
+// names its own book, in any letter case, and no common one shadows it.
+TEST(VerseRef, CommonAbbreviationsKeepTheTable) {
+  for (int book = 1; book <= kBookTableSize; ++book) {
+    const std::string abbreviation = bookAbbreviations[book - 1];
+    std::string upper = abbreviation;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(bookByCommonAbbreviation(abbreviation), book) << abbreviation;
+    EXPECT_EQ(bookByCommonAbbreviation(upper), book) << upper;
+    EXPECT_EQ(bookByAbbreviation(upper), book) << upper;
+  }
+  EXPECT_EQ(bookByCommonAbbreviation("Jud"), 7);  // Judges, as in the table
+  EXPECT_EQ(bookByCommonAbbreviation("zzz"), 0);
+  EXPECT_EQ(bookByCommonAbbreviation(""), 0);
+  EXPECT_EQ(bookByAbbreviation("Ps"), 0);  // the table itself is unchanged
 }
 
 StartupSettings parse(std::vector<const char*> args) {

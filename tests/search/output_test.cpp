@@ -278,7 +278,7 @@ TEST(OutputRun, ScopesAndTheirMessages) {
     runOutput(run, context, false);
     EXPECT_EQ(std::count(context.all.begin(), context.all.end(), '\n'), 4);
     EXPECT_EQ(context.all.substr(0, 10), "John 3:16 ");
-    EXPECT_EQ(refText(current), "43 4:3");  // the verse after the back mark
+    EXPECT_EQ(refText(current), "43 4:2");  // the last verse written, not the one after it
 
     RecordingChannel one;
     settings.scope = OutputScope::oneVerse;
@@ -388,7 +388,7 @@ TEST(OutputRun, WholeRangeToADiskFile) {
     EXPECT_EQ(text.substr(0, 29), "Genesis 2:4 \nWord. \n\nGenesis ");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 * 8);  // 2:4 .. 3:5 and Exodus 1:1
     EXPECT_NE(text.find("Exodus 1:1 \nNext book. \n\n"), std::string::npos);
-    EXPECT_EQ(refText(current), "3 1:1");  // where the run went past the back mark
+    EXPECT_EQ(refText(current), "2 1:1");  // the last verse written, not where the run went past the back mark
 }
 
 TEST(MemoryReport, FreeKibibytes) {

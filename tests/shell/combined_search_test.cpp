@@ -125,11 +125,21 @@ TEST(CombinedSearch, TitleShowsRadiusPhraseOrCombined) {
 TEST(CombinedSearch, QuickSearchListsTheWordsUnderTheirHeadings) {
   Session s;
   ASSERT_TRUE(s.start());
-  // The prompt: 69 characters wide, with help.
+  // The prompt: a field of 69 bytes (68 characters) with help, in a box 79
+  // columns wide whose shadow stays on the screen: the word list's frame on
+  // the rows below keeps its first column.
+  const ScreenImage before = s.screen();
   EXPECT_FALSE(s.menu("CQ"));
   EXPECT_EQ(s.screen().text(11, 1, 8), "Phrase ►");
-  EXPECT_EQ(s.screen().text(11, 78, 1), "◄");
+  EXPECT_EQ(s.screen().text(11, 77, 1), "◄");
+  EXPECT_EQ(s.screen().text(10, 78, 1), "╗");
   EXPECT_TRUE(s.screen().contains("F1=Help"));
+  for (int row : {13, 14}) {
+    EXPECT_EQ(s.screen().text(row, 0, 1), before.text(row, 0, 1)) << row;
+    EXPECT_EQ(s.screen().attributeRow(row)[0], before.attributeRow(row)[0]) << row;
+  }
+  EXPECT_FALSE(s.menu("CQ" + std::string(70, 'x')));
+  EXPECT_EQ(s.screen().text(11, 9, 69), std::string(68, 'x') + "◄");
   // Rarest first: star (4) is the generator; the restricters are added from
   // the last typed word to the first, sun (5) in front of moon (5).
   EXPECT_FALSE(s.menu("CQsun moon star<Enter>"));
@@ -472,12 +482,32 @@ TEST(CombinedSearch, EscapeGivesTheScreenBack) {
   s.menu("MT<Down>");
   EXPECT_FALSE(s.menu(""));
   const ScreenImage before = s.screen();
-  EXPECT_FALSE(s.menu("CQsun moon<Enter>AGOW<Esc>"));
+  EXPECT_FALSE(s.menu("CQsun moon<Enter>AGVW<Esc>"));
   const ScreenImage after = s.screen();
   for (int r = 0; r < 25; ++r) {
     EXPECT_EQ(after.row(r), before.row(r)) << r;
     EXPECT_EQ(after.attributeRow(r), before.attributeRow(r)) << r;
   }
+}
+
+// A count leaves the current verse on the last match, and the verse window
+// under the dialog shows it: once the dialog is gone, Down goes on from
+// there, to the verse the window shows it goes to.
+TEST(CombinedSearch, ACountShowsTheLastMatchUnderTheDialog) {
+  Session s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT");
+  EXPECT_FALSE(s.menu("CQsun moon<Enter>O"));
+  EXPECT_TRUE(s.screen().contains("Number of verses matching pattern >    3")) << s.screen().dump();
+  EXPECT_FALSE(s.menu("CQsun moon<Enter>O<Esc>"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 2:1 ");
+  std::vector<std::string> r = shownRows(s);
+  ASSERT_GE(r.size(), 2u) << s.screen().dump();
+  EXPECT_EQ(r[r.size() - 2], "Genesis 2:1") << s.screen().dump();
+  EXPECT_EQ(r.back(), "Sun moon star.");
+  s.menu("<Down>");
+  r = shownRows(s);
+  EXPECT_EQ(r[r.size() - 2], "Exodus 1:1") << s.screen().dump();
 }
 
 TEST(CombinedSearch, BrowsingKeysCloseTheWindow) {

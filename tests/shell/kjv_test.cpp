@@ -71,5 +71,61 @@ TEST(Kjv, WholeBibleExpandedToADiskFile) {
             std::string::npos);
 }
 
+// Next on a word that has not been walked yet starts at its first verse in
+// the range, whatever another word's search left in the word history.
+TEST(Kjv, NextOnAFreshWordGivesItsFirstVerse) {
+  TOLVAR_REQUIRE_KJV();
+  ShellSession s{ShellSession::Kjv{}};
+  ASSERT_TRUE(s.start());
+  s.menu("S");
+  EXPECT_EQ(referenceText(s->currentVerse), "Matthew 1:1 ");
+  s.menu("Fabraham<Enter>N");
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 17:5 ");
+  s.menu("Fadam<Enter>N");
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 2:19 ");
+  // Spaces before the word are not part of it.
+  s.menu("F  love <Enter>");
+  EXPECT_EQ(s->currentWord->view(), "love");
+}
+
+// After every command the verse window shows the current verse: a timed
+// Context run ends on the last verse it showed, a step past the end of the
+// Bible shows Revelation 22:21, and so does a reference beyond it.
+TEST(Kjv, TheVerseWindowShowsWhereTheCommandLeftTheCurrentVerse) {
+  TOLVAR_REQUIRE_KJV();
+  ShellSession s{ShellSession::Kjv{}};
+  ASSERT_TRUE(s.start());
+  auto lastShown = [&] {
+    std::vector<std::string> rows = verseRows(s.screen());
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    for (auto at = rows.rbegin(); at != rows.rend(); ++at)
+      if (at->find(':') != std::string::npos && at->size() < 25) return *at;
+    return std::string();
+  };
+  s.menu("MTFJn 3:34<Enter>BF");
+  s.menu("FJn 3:36<Enter>BB");
+  s.menu("OCS<Idle:3000>");
+  EXPECT_EQ(referenceText(s->currentVerse), "John 3:36 ");
+  s.menu("<Down>");
+  EXPECT_EQ(referenceText(s->currentVerse), "John 4:1 ");
+  EXPECT_EQ(lastShown(), "John 4:1") << s.screen().dump();
+
+  s.menu("FRev 22:5<Enter><PgDn>");
+  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 22:21 ");
+  EXPECT_EQ(lastShown(), "Revelation 22:21") << s.screen().dump();
+  s.menu("<Up>");
+  EXPECT_EQ(lastShown(), "Revelation 22:20");
+
+  s.menu("FRev 22:22<Enter>");
+  EXPECT_EQ(lastShown(), "Revelation 22:21") << s.screen().dump();
+
+  // A number beyond 255 is refused, not wrapped.
+  s.menu("FPsa 119:300<Enter>");
+  EXPECT_TRUE(s.screen().contains("Invalid format for verse description : Press any key"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 22:21 ");
+  s.menu("FPs 23<Enter>");
+  EXPECT_EQ(referenceText(s->currentVerse), "Psalms 23:1 ");
+}
+
 }  // namespace
 }  // namespace tolvar::test

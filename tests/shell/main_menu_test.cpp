@@ -133,7 +133,8 @@ TEST(MainMenu, FindAsksForAReferenceOutsideTheWordDisplay) {
       {"  Ex 1v1", "", {2, 1, 1}},
       {"Gen 2:255", "", {1, 2, 2}},  // the chapter's last verse
       {"Genesis 1:1", "Book name not recognised", {2, 1, 1}},
-      {"Gen 3", "Invalid format for verse description", {2, 1, 1}},
+      {"Gen 1", "", {1, 1, 1}},  // a chapter alone: its first verse
+      {"Gen 256:1", "Invalid format for verse description", {2, 1, 1}},
       {"Gen  3:16", "Invalid format for verse description", {2, 1, 1}},
   };
   for (const Case& c : cases) {

@@ -174,8 +174,9 @@ TEST(TimedDisplay, RunsToTheBackMark) {
   s.menu("OFC");
   EXPECT_TRUE(s.menu("OCS<Idle:100><Alt-Q>"));
   // The run went on to the end of the Bible (books the set lacks are passed
-  // one by one) and stopped there.
-  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 22:21 ");
+  // one by one) and stopped there, on the last verse it showed: the set's
+  // last verse, not Revelation 22:21, which the set lacks.
+  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 1:1 ");
 }
 
 }  // namespace
