@@ -287,6 +287,12 @@ TEST(CombinedSearch, EmptyGeneratorsHaveNoActiveSearchList) {
   EXPECT_FALSE(s.menu("CO"));
   EXPECT_TRUE(s.screen().contains("No active search list : Press any key")) << s.screen().dump();
   EXPECT_EQ(s.screen().row(24).substr(0, 12), "Please Wait ");
+  // Once the message is gone the count of none shows at once (W first drops
+  // the count of the O above).
+  EXPECT_FALSE(s.menu("CW"));
+  EXPECT_FALSE(s.screen().contains("Number of verses matching pattern"));
+  EXPECT_FALSE(s.menu("CO<Space>"));
+  EXPECT_TRUE(s.screen().contains("Number of verses matching pattern >    0")) << s.screen().dump();
   const char* keys[] = {"CS", "CN", "CFsun<Enter>ARS"};
   for (const char* k : keys) {
     EXPECT_FALSE(s.menu(k));
@@ -374,6 +380,42 @@ int lastRowWith(const ScreenImage& screen, const std::string& text) {
   for (int r = 24; r >= 0; --r)
     if (screen.row(r).find(text) != std::string::npos) return r;
   return -1;
+}
+
+// A generator added while a search runs joins it after the last hit: the
+// position before its first verse is never shown, and its verses before the
+// last hit are not gone back to.
+TEST(CombinedSearch, AGeneratorAddedDuringASearchGoesOnAfterTheLastHit) {
+  Session s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT");
+  EXPECT_FALSE(s.menu("CFsun<Enter>AGSN"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:2 ");
+  std::vector<std::string> hits;
+  for (const char* k : {"CFstar<Enter>AGN", "CN", "CN", "CN"}) {
+    EXPECT_FALSE(s.menu(k));
+    hits.push_back(referenceText(s->currentVerse));
+  }
+  EXPECT_EQ(hits, (std::vector<std::string>{"Genesis 1:3 ", "Genesis 1:4 ", "Genesis 2:1 ", "Exodus 1:1 "}));
+  EXPECT_FALSE(s.menu("CN"));
+  EXPECT_TRUE(s.screen().contains("No more occurences : Press any key"));
+}
+
+// The words' cursors are shared: the main menu's Search on a word of the
+// pattern moves the cursor the dialog's search walks, and the dialog's next
+// hit comes from where that left it.
+TEST(CombinedSearch, TheMainMenusSearchMovesTheSharedCursor) {
+  Session s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT");
+  EXPECT_FALSE(s.menu("CFsun<Enter>AGSNN"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:4 ");
+  EXPECT_FALSE(s.menu("MWFsun<Enter>S"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+  EXPECT_FALSE(s.menu("CN"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+  EXPECT_FALSE(s.menu("CN"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:2 ");
 }
 
 TEST(CombinedSearch, TheSearchWordsAreHighlighted) {
