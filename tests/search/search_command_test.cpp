@@ -265,7 +265,10 @@ TEST(SearchCommandOutput, AnyFailedWriteIsAnError) {
     }
 }
 
-// A stream whose write number failAt (0 = the first) fails; the others succeed.
+// A stream whose write number failAt (0 = the first) fails; the others
+// succeed. The failure writes nothing and returns 0: glibc's own streams
+// report a failed write that way (a -1 from a cookie's write is taken for a
+// byte count there).
 struct FailingStream {
     int writes = 0;
     int failAt = -1;
@@ -274,7 +277,7 @@ struct FailingStream {
         auto* s = static_cast<FailingStream*>(cookie);
         if (s->writes++ == s->failAt) {
             errno = ENOSPC;
-            return -1;
+            return 0;
         }
         s->written.append(data, size);
         return static_cast<ssize_t>(size);
