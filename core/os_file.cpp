@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@ FileHandle PosixFileSystem::open(const std::string& path, unsigned flags) {
   if (flags & kOpenCreate) mode |= O_CREAT;
   if (flags & kOpenTruncate) mode |= O_TRUNC;
   if (flags & kOpenAppend) mode |= O_APPEND;
+  if (flags & kOpenExclusive) mode |= O_EXCL;
   mode |= O_CLOEXEC;
   int fd;
   do {
@@ -72,6 +75,39 @@ bool PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_s
 
 bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixFileSystem::sync(FileHandle handle) {
+  int r;
+  do {
+    r = ::fsync(handle);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool PosixFileSystem::makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+bool PosixFileSystem::removeFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool PosixFileSystem::listFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  const int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) {
+    names.clear();
+    errno = readError;
+    return false;
+  }
+  return true;
 }
 
 FileSystem& fileSystem() { return *installed; }

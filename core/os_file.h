@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvar {
 
@@ -19,6 +20,7 @@ enum OpenFlags : unsigned {
   kOpenCreate = 4,    // create when missing
   kOpenTruncate = 8,  // cut to length 0 on opening
   kOpenAppend = 16,   // every write goes to the end
+  kOpenExclusive = 32,  // with kOpenCreate: fail (errno EEXIST) when the file exists
 };
 
 enum class SeekOrigin { begin, current, end };
@@ -44,6 +46,17 @@ class FileSystem {
   virtual bool remove(const std::string& path) = 0;
   // Renames a file, replacing the target; false on error.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // Writes the file's data (or a folder's entries, for a folder opened with
+  // kOpenRead) through to the disk; false on error.
+  virtual bool sync(FileHandle handle) = 0;
+  // Creates a folder (mode 0755 less the umask); false on error, with errno
+  // EEXIST when something of that name is already there.
+  virtual bool makeFolder(const std::string& path) = 0;
+  // Deletes an empty folder; false on error.
+  virtual bool removeFolder(const std::string& path) = 0;
+  // The names in a folder, "." and ".." left out, in no particular order;
+  // false on error (names is then empty).
+  virtual bool listFolder(const std::string& path, std::vector<std::string>& names) = 0;
 };
 
 // The POSIX file system (open(2), read(2), ...). Not final: test fakes derive
@@ -58,6 +71,10 @@ class PosixFileSystem : public FileSystem {
   bool close(FileHandle handle) override;
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool sync(FileHandle handle) override;
+  bool makeFolder(const std::string& path) override;
+  bool removeFolder(const std::string& path) override;
+  bool listFolder(const std::string& path, std::vector<std::string>& names) override;
 };
 
 // The installed file system (the POSIX one unless a test installed another).

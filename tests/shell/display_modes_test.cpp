@@ -2,6 +2,10 @@
 // and the browsing keys in every mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
@@ -29,6 +33,21 @@ TEST(DisplayModes, StartUpShowsTheWordDisplay) {
   // The current word is highlighted in the verse only where it occurs: not
   // in Genesis 1:1; the cursor stays hidden.
   EXPECT_FALSE(screen.cursorVisible());
+}
+
+// A second build in the same folder writes the book files as c01..c66;
+// the program takes the names from bible.ind and reads them the same.
+TEST(DisplayModes, ADataSetWithTheSecondSetOfBookFileNamesReadsTheSame) {
+  ShellSession s;
+  ASSERT_TRUE(tolvar::testing::buildDataSet(smallBible()));
+  ASSERT_TRUE(std::filesystem::exists("c01"));
+  ASSERT_FALSE(std::filesystem::exists("b01"));
+  ASSERT_TRUE(s.start());
+  s.menu("MTFRev 1:1<Enter>");
+  EXPECT_EQ(referenceText(s->currentVerse), "Revelation 1:1 ");
+  const std::vector<std::string> rows = verseRows(s.screen());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Revelation 1:1"), rows.end()) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("The grace of our Lord Jesus Christ be with you all.")) << s.screen().dump();
 }
 
 TEST(DisplayModes, WordAndTextOnlyChangeTheMarker) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/word_table.h"
 #include "tests/fixtures/fixtures.h"
 #include "ui/status_line.h"
 
@@ -47,7 +48,8 @@ ShellSession::ShellSession(Kjv) {
   const fs::path data = tolvar::testing::kjvDataDir();
   for (const auto& entry : fs::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    if (name == "bible.ind" || (name.size() == 3 && name[0] == 'b'))
+    // bible.ind and the book files, whichever set of names they have.
+    if (name == "bible.ind" || name.size() <= kMaxBookFileName)
       fs::create_symlink(entry.path(), name);
   }
   writeHelpFile();

@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_map>
-#include <unistd.h>
 
 #include "core/scripture_text.h"
 #include "core/word_table.h"
+#include "tools/index/data_folder.h"
+#include "tools/index/input_lines.h"
 
 namespace tolvar {
 
@@ -23,6 +22,14 @@ constexpr std::uint32_t kMaxFrequency = 65535;
 constexpr std::size_t kMaxVerseBytes = kMaxVerseTokens;
 constexpr std::int64_t kMaxChapterOffset = 32767;
 constexpr std::uint8_t kFirstWordByte = 0x40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kDelete = 0x7F;
+constexpr unsigned char kFirstPrintable = 0x20;
+
+// Added to a message about a character that cannot be stored.
+constexpr const char* kStorableHint =
+    "only ASCII letters form words; besides them only spaces, digits and the punctuation "
+    "! \" # $ % & ' ( ) * + , - . / : ; < = > ? can be stored";
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -85,12 +92,20 @@ bool readRefNumber(std::string_view s, std::uint8_t& out) {
 class Builder {
  public:
   Builder() { ids_.reserve(2 * kMaxWords); }
+  // Checks the bytes of an input line (see indexer.h) and gives it in clean
+  // with the byte-order mark (line 1), the carriage return of the line end
+  // and the tabs (as spaces) dealt with.
+  bool cleanLine(std::string_view line, int number, std::string& clean, std::string& error);
   bool addLine(std::string_view line, int number, std::string& error);
   bool write(const std::string& dir, std::string& error);
 
  private:
   bool fail(int number, const std::string& what, std::string& error) {
     error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  }
+  bool failAt(int number, std::size_t column, const std::string& what, std::string& error) {
+    error = "line " + std::to_string(number) + ", column " + std::to_string(column) + ": " + what;
     return false;
   }
   std::uint32_t wordId(std::string_view text);
@@ -100,6 +115,7 @@ class Builder {
   Book books_[kBookTableSize];
   VerseRef previous_{};
   std::string key_;
+  std::string clean_;
 };
 
 std::uint32_t Builder::wordId(std::string_view text) {
@@ -115,8 +131,30 @@ std::uint32_t Builder::wordId(std::string_view text) {
   return id;
 }
 
-bool Builder::addLine(std::string_view line, int number, std::string& error) {
+bool Builder::cleanLine(std::string_view line, int number, std::string& clean, std::string& error) {
+  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  clean.assign(line);
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    const char c = clean[i];
+    if (c == '\t') {
+      clean[i] = ' ';
+    } else if (c == '\r') {
+      return failAt(number, i + 1,
+                    "carriage return inside the line: the input has CR-only line ends (old Mac text); "
+                    "end its lines with line feeds (tr '\\r' '\\n')",
+                    error);
+    } else if (static_cast<unsigned char>(c) < kFirstPrintable || c == kDelete) {
+      return failAt(number, i + 1, "control character " + describe(c) + " (only a tab or a space may separate words)",
+                    error);
+    }
+  }
+  return true;
+}
+
+bool Builder::addLine(std::string_view input, int number, std::string& error) {
+  if (!cleanLine(input, number, clean_, error)) return false;
+  const std::string_view line = clean_;
   if (line.empty()) return true;
 
   std::size_t space = line.find(' ');
@@ -170,8 +208,8 @@ bool Builder::addLine(std::string_view line, int number, std::string& error) {
                                 std::to_string(kMaxWordLength) + ")", error);
       }
       std::uint32_t id = wordId(word);
-      if (words_.size() > kMaxWords) {
-        return fail(number, "more than " + std::to_string(kMaxWords) + " distinct words", error);
+      if (words_.size() > kMaxBuiltWords) {
+        return fail(number, "more than " + std::to_string(kMaxBuiltWords) + " distinct words", error);
       }
       WordInfo& info = words_[id];
       if (++info.frequency > kMaxFrequency) {
@@ -195,7 +233,9 @@ bool Builder::addLine(std::string_view line, int number, std::string& error) {
       bytes += 1;
       ++i;
     } else {
-      return fail(number, "character " + describe(c) + " cannot be stored", error);
+      const std::size_t column = static_cast<std::size_t>(text.data() - line.data()) + i + 1;
+      return failAt(number, column, "character " + describe(c) + " cannot be stored (" + kStorableHint + ")",
+                    error);
     }
     if (bytes > kMaxVerseBytes) {
       return fail(number, "verse longer than " + std::to_string(kMaxVerseBytes) + " token bytes", error);
@@ -230,24 +270,13 @@ void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   set16(out, at + 2, v >> 16);
 }
 
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
-  }
-  return ok;
-}
-
 bool Builder::write(const std::string& dir, std::string& error) {
   if (previous_.book == 0) {
     error = "no verses in the input";
+    return false;
+  }
+  if (words_.empty()) {
+    error = "no words in the input (its verses hold no text, or only digits and punctuation)";
     return false;
   }
   // Number the words in the vocabulary's order.
@@ -259,15 +288,8 @@ bool Builder::write(const std::string& dir, std::string& error) {
   std::vector<std::uint32_t> index(words_.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) index[order[i]] = i;
 
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-
-  std::vector<std::uint8_t> ind;
-  put16(ind, kBookTableSize);
-  for (int book = 1; book <= kBookTableSize; ++book) {
-    std::string name = bookFileNameFor(book);
-    ind.insert(ind.end(), name.begin(), name.end());
-    ind.push_back(0);
-  }
+  NewDataSet data;
+  std::vector<std::uint8_t>& ind = data.vocabulary;
   put32(ind, static_cast<std::uint32_t>(words_.size()));
   for (std::uint32_t id : order) {
     const WordInfo& w = words_[id];
@@ -315,45 +337,19 @@ bool Builder::write(const std::string& dir, std::string& error) {
       }
       (void)tokens;
     }
-    files.emplace_back(bookFileNameFor(book), std::move(out));
+    data.books.push_back(std::move(out));
   }
-  files.emplace_back("bible.ind", std::move(ind));
 
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    error = "cannot create folder " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  std::vector<std::string> written;
-  auto cleanup = [&]() {
-    for (const std::string& p : written) std::remove(p.c_str());
-  };
-  for (const auto& [name, bytes] : files) {
-    std::string tmp = dir + "/" + name + ".tmp";
-    if (!writeWhole(tmp, bytes, error)) {
-      cleanup();
-      return false;
-    }
-    written.push_back(tmp);
-  }
-  // bible.ind goes last, so the set is complete once it is in place.
-  for (const auto& [name, bytes] : files) {
-    std::string tmp = dir + "/" + name + ".tmp";
-    std::string final = dir + "/" + name;
-    if (std::rename(tmp.c_str(), final.c_str()) != 0) {
-      error = "cannot rename " + tmp + ": " + std::strerror(errno);
-      cleanup();
-      return false;
-    }
-  }
+  std::string warning;
+  if (!installDataSet(dir, data, error, warning)) return false;
+  error = warning;
   return true;
 }
 
 }  // namespace
 
 std::string bookFileNameFor(int book) {
-  char name[8];
-  std::snprintf(name, sizeof name, "b%02d", book);
-  return name;
+  return bookFileName(kBookFileSets[0], book);
 }
 
 int caseCodeOf(std::string_view word) {
@@ -417,17 +413,28 @@ void encodeOccurrenceStep(const VerseRef& from, const VerseRef& to, std::vector<
   out.push_back(dc);
 }
 
-bool buildIndex(std::istream& input, const std::string& dir, std::string& error) {
+bool buildIndex(FileHandle input, const std::string& dir, std::string& error) {
   Builder builder;
+  InputLines lines(input);
   std::string line;
   int number = 0;
-  while (std::getline(input, line)) {
+  for (;;) {
+    const InputLines::Result got = lines.next(line);
+    if (got == InputLines::Result::end) break;
+    if (got == InputLines::Result::readError) {
+      error = std::string("cannot read the input: ") + std::strerror(errno);
+      return false;
+    }
     ++number;
+    if (got == InputLines::Result::tooLong) {
+      // What is wrong in the bytes read (NUL bytes of /dev/zero, CR-only
+      // line ends) says more than the length.
+      std::string clean;
+      if (!builder.cleanLine(line, number, clean, error)) return false;
+      error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxInputLine) + " bytes";
+      return false;
+    }
     if (!builder.addLine(line, number, error)) return false;
-  }
-  if (input.bad()) {
-    error = "cannot read the input";
-    return false;
   }
   return builder.write(dir, error);
 }

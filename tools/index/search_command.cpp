@@ -13,7 +13,13 @@
 // verses. A word the vocabulary lacks is reported on standard error together
 // with the word searched for in its place.
 //
-// Exit status: 0 when a verse matched, 1 when none did, 2 for an error.
+// When standard output is a terminal, control bytes and bytes above 0x7F in
+// the verse text are shown in a visible form (see appendForTerminal);
+// otherwise the text is written byte for byte.
+//
+// Exit status: 0 when a verse matched, 1 when none did, 2 for an error
+// (among them any write to standard output that fails: "cannot write the
+// results").
 #include "tools/index/search_command.h"
 
 #include <cstdio>
@@ -61,20 +67,79 @@ int fail(const std::string& text) {
     return kExitError;
 }
 
-// Appends one verse as a line: reference, text, line feed.
-void appendVerseLine(const VerseRef& verse, ScriptureText& text, std::string& out) {
+constexpr const char* kWriteFailed = "cannot write the results";
+
+// Appends one verse as a line: reference, text, line feed; the text made
+// visible for a terminal when terminal is set.
+void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
     out += formatReference(verse, true, true);
     VerseRef ref = verse;
     const std::uint8_t* tokens = text.readVerse(ref, false);
     if (tokens != nullptr) {
         OutputWordReader reader(text, tokens, Highlighting{});
-        while (reader.next()) out += reader.piece();
+        while (reader.next()) {
+            if (terminal)
+                appendForTerminal(reader.piece(), out);
+            else
+                out += reader.piece();
+        }
         while (!out.empty() && out.back() == ' ') out.pop_back();
     }
     out += '\n';
 }
 
+// Flushes and closes standard output, so that a failure of the last write
+// is seen too.
+bool closeStandardOutput() {
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return std::fclose(stdout) == 0 && flushed;
+}
+
 }  // namespace
+
+bool ResultOutput::writeGathered() {
+    if (failed_) return false;
+    // The error flag as well as the count: a write the stream's own buffer
+    // took and failed to pass on shows only there.
+    if (!gathered_.empty() && (std::fwrite(gathered_.data(), 1, gathered_.size(), stream_) != gathered_.size() ||
+                               std::ferror(stream_)))
+        failed_ = true;
+    gathered_.clear();
+    return !failed_;
+}
+
+bool ResultOutput::add(std::string_view text) {
+    if (failed_) return false;
+    gathered_ += text;
+    return gathered_.size() < kResultChunk || writeGathered();
+}
+
+bool ResultOutput::finish() {
+    if (!writeGathered()) return false;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
+    return !failed_;
+}
+
+void appendForTerminal(std::string_view text, std::string& out) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kHighBit = 0x80;
+    constexpr unsigned char kCaretOffset = 0x40;
+    for (const char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < kFirstPrintable || u >= kDelete) {
+            if (u >= kHighBit) {
+                out += "M-";
+                u = static_cast<unsigned char>(u - kHighBit);
+            }
+            if (u < kFirstPrintable || u == kDelete) {
+                out += '^';
+                u = static_cast<unsigned char>(u ^ kCaretOffset);
+            }
+        }
+        out += static_cast<char>(u);
+    }
+}
 
 int runSearchCommand(int argc, char** argv) {
     bool countOnly = false;
@@ -84,7 +149,8 @@ int runSearchCommand(int argc, char** argv) {
         if (rest.empty() && arg == "--count")
             countOnly = true;
         else if (rest.empty() && (arg == "--help" || arg == "-h")) {
-            std::fputs(kUsage, stdout);
+            const bool written = std::fputs(kUsage, stdout) >= 0;
+            if (!closeStandardOutput() || !written) return fail(kWriteFailed);
             return kExitMatched;
         } else
             rest.emplace_back(arg);
@@ -130,23 +196,21 @@ int runSearchCommand(int argc, char** argv) {
     const VerseRef back = lastVerse;
     const SearchContext context{words, text, front, back};
     startSearch(lists, context);
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    ResultOutput output(stdout);
     VerseRef verse = firstVerse;
     long matches = 0;
-    std::string out;
+    std::string line;
     while (findNextMatch(lists, context, verse)) {
         ++matches;
         if (countOnly) continue;
-        appendVerseLine(verse, text, out);
-        if (out.size() >= 1 << 16) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        line.clear();
+        appendVerseLine(verse, text, terminal, line);
+        if (!output.add(line)) return fail(kWriteFailed);
     }
-    if (countOnly)
-        std::printf("%ld\n", matches);
-    else
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) return fail("cannot write the results");
+    if (countOnly && !output.add(std::to_string(matches) + "\n")) return fail(kWriteFailed);
+    const bool finished = output.finish();
+    if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
     return matches > 0 ? kExitMatched : kExitNoMatch;
 }
 

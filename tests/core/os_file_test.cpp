@@ -1,0 +1,61 @@
+// The POSIX file system's folder operations, sync and exclusive creation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/os_file.h"
+#include "tests/fixtures/fixtures.h"
+
+namespace tolvar {
+namespace {
+
+using testing::TempFolder;
+using testing::writeFile;
+
+TEST(PosixFileSystem, FoldersAreMadeListedAndRemoved) {
+  TempFolder folder;
+  PosixFileSystem fs;
+  EXPECT_TRUE(fs.makeFolder("d"));
+  errno = 0;
+  EXPECT_FALSE(fs.makeFolder("d"));
+  EXPECT_EQ(errno, EEXIST);
+  writeFile("d/one", std::string_view("1"));
+  writeFile("d/two", std::string_view("2"));
+  std::vector<std::string> names = {"stale"};
+  ASSERT_TRUE(fs.listFolder("d", names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(fs.removeFolder("d"));  // not empty
+  EXPECT_FALSE(fs.listFolder("missing", names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(fs.listFolder("d/one", names));  // a file
+  EXPECT_TRUE(fs.remove("d/one"));
+  EXPECT_TRUE(fs.remove("d/two"));
+  EXPECT_TRUE(fs.removeFolder("d"));
+  EXPECT_FALSE(fs.removeFolder("d"));
+}
+
+TEST(PosixFileSystem, ExclusiveCreationAndSync) {
+  TempFolder folder;
+  PosixFileSystem fs;
+  writeFile("there", std::string_view("old"));
+  errno = 0;
+  EXPECT_EQ(fs.open("there", kOpenWrite | kOpenCreate | kOpenExclusive), kNoFile);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(testing::readFile("there"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  FileHandle h = fs.open("new", kOpenWrite | kOpenCreate | kOpenExclusive);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(fs.write(h, "abc", 3), 3);
+  EXPECT_TRUE(fs.sync(h));
+  EXPECT_TRUE(fs.close(h));
+  EXPECT_FALSE(fs.sync(h));  // closed
+  // A folder opened for reading can be synced too.
+  FileHandle d = fs.open(".", kOpenRead);
+  ASSERT_NE(d, kNoFile);
+  EXPECT_TRUE(fs.sync(d));
+  EXPECT_TRUE(fs.close(d));
+}
+
+}  // namespace
+}  // namespace tolvar

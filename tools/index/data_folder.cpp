@@ -1,0 +1,280 @@
+// Installing a new data set into its folder as one switch (data_folder.h).
+#include "tools/index/data_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "core/concordance.h"
+#include "core/os_file.h"
+#include "core/word_table.h"
+
+namespace tolvar {
+
+namespace {
+
+// The bytes of bible.ind that can hold the longest book file list.
+constexpr std::size_t kMaxBookListBytes = 2 + kMaxBooks * (kMaxBookFileName + 1);
+
+std::string systemError() { return std::strerror(errno); }
+
+// An open handle, closed when it goes out of scope unless close() was called
+// (whose result is the close's).
+class OpenFile {
+ public:
+  explicit OpenFile(FileHandle handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (handle_ != kNoFile) fileSystem().close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  FileHandle get() const { return handle_; }
+  bool close() {
+    FileHandle handle = handle_;
+    handle_ = kNoFile;
+    return fileSystem().close(handle);
+  }
+
+ private:
+  FileHandle handle_;
+};
+
+// What an installation has created so far: unless commit() is called, the
+// files are removed again, newest first, and then the folder if it was
+// created. Anything that cannot be removed is added to the message in error.
+class Undo {
+ public:
+  Undo(const std::string& dir, bool folderCreated, std::string& error)
+      : dir_(dir), folderCreated_(folderCreated), error_(error) {}
+  ~Undo() {
+    if (committed_) return;
+    FileSystem& fs = fileSystem();
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+      if (!fs.remove(*it)) error_ += " (" + *it + " could not be removed: " + systemError() + ")";
+    }
+    if (folderCreated_ && !fs.removeFolder(dir_)) {
+      error_ += " (the folder " + dir_ + " could not be removed: " + systemError() + ")";
+    }
+  }
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  void created(const std::string& path) { files_.push_back(path); }
+  void commit() { committed_ = true; }
+
+ private:
+  std::string dir_;
+  bool folderCreated_;
+  std::string& error_;
+  std::vector<std::string> files_;
+  bool committed_ = false;
+};
+
+// Creates path (which must not exist), writes bytes, syncs and closes it.
+bool writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, Undo& undo,
+                  std::string& error) {
+  FileSystem& fs = fileSystem();
+  const FileHandle handle = fs.open(path, kOpenWrite | kOpenCreate | kOpenExclusive);
+  if (handle == kNoFile) {
+    error = "cannot create " + path + ": " + systemError();
+    return false;
+  }
+  undo.created(path);
+  OpenFile file(handle);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long n = fs.write(handle, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      error = "cannot write " + path + ": " + systemError();
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!fs.sync(handle)) {
+    error = "cannot write " + path + " to the disk: " + systemError();
+    return false;
+  }
+  if (!file.close()) {
+    error = "cannot close " + path + ": " + systemError();
+    return false;
+  }
+  return true;
+}
+
+// Writes the folder's entries through to the disk.
+bool syncFolder(const std::string& dir, std::string& error) {
+  FileSystem& fs = fileSystem();
+  const FileHandle handle = fs.open(dir, kOpenRead);
+  if (handle == kNoFile) {
+    error = "cannot open the folder " + dir + ": " + systemError();
+    return false;
+  }
+  OpenFile folder(handle);
+  if (!fs.sync(handle)) {
+    error = "cannot write the folder " + dir + " to the disk: " + systemError();
+    return false;
+  }
+  if (!folder.close()) {
+    error = "cannot close the folder " + dir + ": " + systemError();
+    return false;
+  }
+  return true;
+}
+
+// Reads the book file list of the bible.ind at path. False (with error set)
+// when the file cannot be read; whole tells whether the list was whole.
+bool readBookFileList(const std::string& path, std::vector<std::string>& names, bool& whole, std::string& error) {
+  FileSystem& fs = fileSystem();
+  const FileHandle handle = fs.open(path, kOpenRead);
+  if (handle == kNoFile) {
+    error = "cannot open the present " + path + ": " + systemError();
+    return false;
+  }
+  OpenFile file(handle);
+  std::uint8_t bytes[kMaxBookListBytes];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const long n = fs.read(handle, bytes + got, sizeof bytes - got);
+    if (n < 0) {
+      error = "cannot read the present " + path + ": " + systemError();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (!file.close()) {
+    error = "cannot close the present " + path + ": " + systemError();
+    return false;
+  }
+  whole = parseBookFileList(bytes, got, names);
+  return true;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+std::string bookFileName(char letter, int book) {
+  char name[8];
+  std::snprintf(name, sizeof name, "%c%02d", letter, book % 100);
+  return name;
+}
+
+bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names) {
+  names.clear();
+  if (size < 2) return false;
+  const unsigned count = bytes[0] | (unsigned{bytes[1]} << 8);
+  if (count < 1 || count > static_cast<unsigned>(kMaxBooks)) return false;
+  std::size_t at = 2;
+  for (unsigned k = 0; k < count; ++k) {
+    std::string name;
+    for (;;) {
+      if (at >= size) return false;
+      const char c = static_cast<char>(bytes[at++]);
+      if (c == '\0') break;
+      if (name.size() == kMaxBookFileName) return false;
+      name.push_back(c);
+    }
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    names.push_back(std::move(name));
+  }
+  return true;
+}
+
+bool installDataSet(const std::string& dir, const NewDataSet& data, std::string& error, std::string& warning) {
+  error.clear();
+  warning.clear();
+  FileSystem& fs = fileSystem();
+  bool folderCreated = false;
+  if (fs.makeFolder(dir)) {
+    folderCreated = true;
+  } else if (errno != EEXIST) {
+    error = "cannot create the folder " + dir + ": " + systemError();
+    return false;
+  }
+  Undo undo(dir, folderCreated, error);
+
+  std::vector<std::string> present;
+  if (!fs.listFolder(dir, present)) {
+    error = "cannot read the folder " + dir + ": " + systemError();
+    return false;
+  }
+  const std::set<std::string> taken(present.begin(), present.end());
+  const std::string indexPath = dir + "/" + kConcordanceName;
+  std::vector<std::string> oldBooks;
+  bool oldListWhole = false;
+  if (taken.count(kConcordanceName) != 0 && !readBookFileList(indexPath, oldBooks, oldListWhole, error)) {
+    return false;
+  }
+
+  // The first set of names none of which is listed or present.
+  const int books = static_cast<int>(data.books.size());
+  char letter = 0;
+  for (char candidate : kBookFileSets) {
+    bool free = true;
+    for (int book = 1; book <= books && free; ++book) {
+      const std::string name = bookFileName(candidate, book);
+      free = taken.count(name) == 0 && std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end();
+    }
+    if (free) {
+      letter = candidate;
+      break;
+    }
+  }
+  if (letter == 0) {
+    error = "no free set of book file names in " + dir + " (every set from b01 to z" + std::to_string(books) +
+            " is in use)";
+    return false;
+  }
+  std::string tempName = kIndexTempName;
+  for (int k = 1; taken.count(tempName) != 0; ++k) {
+    if (k == kMaxIndexTempNames) {
+      error = "no free temporary name for bible.ind in " + dir;
+      return false;
+    }
+    tempName = kIndexTempName + std::to_string(k);
+  }
+
+  std::vector<std::uint8_t> index;
+  put16(index, static_cast<std::uint32_t>(books));
+  for (int book = 1; book <= books; ++book) {
+    const std::string name = bookFileName(letter, book);
+    index.insert(index.end(), name.begin(), name.end());
+    index.push_back(0);
+  }
+  index.insert(index.end(), data.vocabulary.begin(), data.vocabulary.end());
+
+  for (int book = 1; book <= books; ++book) {
+    if (!writeNewFile(dir + "/" + bookFileName(letter, book), data.books[book - 1], undo, error)) return false;
+  }
+  const std::string tempPath = dir + "/" + tempName;
+  if (!writeNewFile(tempPath, index, undo, error)) return false;
+  if (!syncFolder(dir, error)) return false;
+  if (!fs.rename(tempPath, indexPath)) {
+    error = "cannot rename " + tempPath + " to " + indexPath + ": " + systemError();
+    return false;
+  }
+  undo.commit();
+
+  // The new set is in place.
+  std::string problem;
+  if (!syncFolder(dir, problem)) warning = problem;
+  if (!oldListWhole) return true;
+  std::set<std::string> removed;
+  for (const std::string& name : oldBooks) {
+    if (name == "." || name == ".." || taken.count(name) == 0 || !removed.insert(name).second) continue;
+    const std::string path = dir + "/" + name;
+    if (!fs.remove(path)) {
+      if (!warning.empty()) warning += "; ";
+      warning += "cannot remove the old book file " + path + ": " + systemError();
+    }
+  }
+  return true;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,65 @@
+// Puts a newly built data set into its folder as one switch, so that a
+// reader always finds one whole set, and a failure leaves the folder as it
+// was.
+//
+// The folder is also where the user works and may hold anything else (the
+// notes database, quick keys, the help file, output files): only the files
+// named below are ever created or removed. The steps:
+//
+//   1. The new book files are written under names that the present bible.ind
+//      does not list and that nothing in the folder has: a set of names is a
+//      letter and the book number in two digits, "b01".."b66" first, then
+//      "c01".."c66", and so on (kBookFileSets), so that builds in the same
+//      folder take turns between "b" and "c". Each file is created (never an
+//      existing one opened), written, synced and closed.
+//   2. The new bible.ind, which lists these names, is written the same way
+//      as "bible.ind.tmp" (or "bible.ind.tmp1", ... when that name is taken).
+//   3. The folder is synced, then the temporary file is renamed to bible.ind:
+//      the single switch from the old set to the new one.
+//   4. The folder is synced again, then the book files that the old bible.ind
+//      listed are removed (none when it was damaged).
+//
+// A failure in steps 1 to 3 removes what this build created (and the folder,
+// if it made the folder), so the folder is as before. After the switch the
+// new set is in place: failures of step 4 are warnings. A build that is
+// killed before the switch can leave some of the new, unlisted files behind;
+// they are never removed later, since they cannot be told from the user's own
+// files, and the next build takes another set of names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvar {
+
+// The first letters of the sets of book file names, in the order tried.
+constexpr std::string_view kBookFileSets = "bcdefghijklmnopqrstuvwxyz";
+// The name bible.ind is written under before the switch; a digit is added
+// (1, 2, ...) when something in the folder has that name.
+constexpr const char* kIndexTempName = "bible.ind.tmp";
+constexpr int kMaxIndexTempNames = 100;
+
+// A data set as the builder makes it, before its book file names are chosen.
+struct NewDataSet {
+  std::vector<std::vector<std::uint8_t>> books;  // the files of book 1, 2, ... (at most 99)
+  std::vector<std::uint8_t> vocabulary;          // bible.ind after its book file list
+};
+
+// The name of book's file in the set that starts with letter: "c07".
+std::string bookFileName(char letter, int book);
+
+// The book file list at the start of bible.ind's bytes (word_table.h has the
+// format). False, with names holding those read so far, when the bytes do
+// not begin with a whole list that readers accept.
+bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names);
+
+// Installs data into the folder dir (created if missing) by the steps above,
+// through the installed file system. False with error set when dir is left
+// as it was; true when the new set is in place, with warning set (else
+// empty) when a step after the switch failed.
+bool installDataSet(const std::string& dir, const NewDataSet& data, std::string& error, std::string& warning);
+
+}  // namespace tolvar
