@@ -254,11 +254,17 @@ TEST(DataFolder, AFailureAtAnyStepLeavesTheFolderExactlyAsItWas) {
       }
       // Every kind but reads (of the old bible.ind) and folder creation
       // happens before the switch in every start.
-      if (kind.failAfter != &FaultyFileSystem::failReadsAfter && kind.failAfter != &FaultyFileSystem::failFolderMakesAfter)
+      if (kind.failAfter != &FaultyFileSystem::failReadsAfter &&
+          kind.failAfter != &FaultyFileSystem::failFolderMakesAfter) {
         EXPECT_GT(failures, 0);
+      }
       // The 66 book files and bible.ind are each written, synced and closed.
-      if (kind.failAfter == &FaultyFileSystem::failWritesAfter) EXPECT_EQ(failures, kBookTableSize + 1);
-      if (kind.failAfter == &FaultyFileSystem::failSyncsAfter) EXPECT_EQ(failures, kBookTableSize + 2);
+      if (kind.failAfter == &FaultyFileSystem::failWritesAfter) {
+        EXPECT_EQ(failures, kBookTableSize + 1);
+      }
+      if (kind.failAfter == &FaultyFileSystem::failSyncsAfter) {
+        EXPECT_EQ(failures, kBookTableSize + 2);
+      }
     }
   }
 }
