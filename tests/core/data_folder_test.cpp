@@ -346,8 +346,9 @@ TEST(DataFolder, ABuildKilledAtAnyCallLeavesOneWholeSet) {
     ASSERT_EQ(now["bible.ind"], whole.at("bible.ind")) << killAt;
     for (const std::string& name : listedBooks(dir)) ASSERT_EQ(now[name], whole.at(name)) << killAt << " " << name;
     for (const auto& [name, bytes] : before) {
-      if (name != "bible.ind" && std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end())
+      if (name != "bible.ind" && std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end()) {
         ASSERT_EQ(now[name], bytes) << killAt << " " << name;
+      }
     }
     ASSERT_EQ(decodeAll(dir), decoded(&whole == &before ? kOldText : kNewText)) << killAt;
     restore(dir, before);
