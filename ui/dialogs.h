@@ -36,19 +36,33 @@ bool askYesNo(std::string_view question);
 // Enter ends with true, Esc with false (the buffer then holds the text as
 // edited so far). Backspace removes the last character. F1 shows help for
 // `helpTopic` (which may be null; a non-null topic puts "F1=Help" on the
-// frame). Other keys with a character code append it while there is room;
-// keys whose character code is 0 are ignored. A text already in the buffer
-// that is longer than the field is cut to it.
+// frame). Other keys append their character code while there is room, except
+// control codes (below 0x20, and 0x7F: Ctrl-letters, Tab, the bytes of escape
+// sequences) and code 0 (function and cursor keys), which are ignored. A text
+// already in the buffer that is longer than the field is cut to it.
 bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size,
                const char* helpTopic);
 
 // Asks for a file name with inputLine (kFileNameFieldSize-byte field, no
-// help), cuts the typed text at its first "." and appends `extension`, and
-// makes sure the file exists: when it does not, asks "File does not exist,
-// create"; N brings the prompt back, Y creates it empty ("Unable to open file"
-// when that fails, and the name is still returned). On success copies the
-// name into `name` (kFileNameBufferSize bytes, which also gives the initial
-// text) and returns true; Esc returns false and leaves `name` unchanged.
+// help) until it has a file the caller can open, or Esc:
+// - the last component of the typed path is cut at its first "." and
+//   `extension` is appended ("../notes/x.txt" -> "../notes/x.out"); the
+//   folders before it are kept as typed;
+// - a leading "~/" stands for the home folder ($HOME);
+// - a name whose last component is empty after the cut ("", "notes/",
+//   ".hidden") is not accepted: the prompt comes back with the typed text;
+// - an existing file is accepted without a question;
+// - a name that is a folder, or a file in a folder that does not exist, gives
+//   "Unable to open file" and the prompt comes back;
+// - otherwise "File does not exist, create" is asked: N brings the prompt back
+//   (showing the name with the extension), Y creates the file empty and it is
+//   accepted; when creating fails, "Unable to open file" and the prompt comes
+//   back;
+// - a name that would not fit in kFileNameBufferSize bytes once "~/" is
+//   replaced gives "File name too long" and the prompt comes back.
+// So a true result always names a file that exists. It is copied into `name`
+// (kFileNameBufferSize bytes, which also gives the initial text) and true is
+// returned; Esc returns false and leaves `name` unchanged.
 bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
                  char* name);
 
