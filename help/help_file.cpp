@@ -206,14 +206,13 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
 }
 
 void HelpFile::installHelpHandler(KeySource& keys) {
-  KeySource* source = &keys;
-  setHelpHandler([this, source](const char* topic) { showHelp(topic, *source); });
+  setHelpHandler([this](const char* topic, KeySource& asking) { showHelp(topic, asking); }, keys);
   handlerInstalled_ = true;
 }
 
 void HelpFile::uninstallHelpHandler() {
   if (!handlerInstalled_) return;
-  setHelpHandler({});
+  setHelpHandler(nullptr);
   handlerInstalled_ = false;
 }
 

@@ -111,9 +111,12 @@ class HelpFile {
   // nothing when the file is not open, or when the viewer is already running.
   void showHelp(const char* topicName, KeySource& keys);
 
-  // Makes this object the ui's help handler (F1 in inputLine), reading the
-  // topic list's keys from `keys`, which must stay alive while help can be
-  // asked for: until uninstallHelpHandler or the destruction of this object.
+  // Makes this object the ui's help handler (F1 in inputLine, H in the
+  // quick-key list, the menus' Help). The topic list reads its keys from the
+  // source of whoever asks for help; requests that name no source (the
+  // one-argument showHelp of the menus) read from `keys`, which must stay
+  // alive while help can be asked for: until uninstallHelpHandler or the
+  // destruction of this object.
   void installHelpHandler(KeySource& keys);
   // Removes the handler again if this object installed it.
   void uninstallHelpHandler();

@@ -32,20 +32,49 @@ bool isControlCharacter(std::uint8_t character) {
   return character < kFirstPrintable || character == kDeleteCharacter;
 }
 
-HelpHandler& helpHandler() {
-  static HelpHandler h;
-  return h;
+// The installed help viewer and the key source the one-argument showHelp
+// hands it.
+struct HelpHook {
+  HelpHandler handler;
+  KeySource* defaultKeys = nullptr;
+};
+
+HelpHook& helpHook() {
+  static HelpHook hook;
+  return hook;
 }
 
 }  // namespace
 
-void setHelpHandler(HelpHandler handler) { helpHandler() = std::move(handler); }
-
-void showHelp(const char* topic) {
-  if (helpHandler()) helpHandler()(topic);
+void setHelpHandler(HelpHandler handler, KeySource& defaultKeys) {
+  helpHook().handler = std::move(handler);
+  helpHook().defaultKeys = &defaultKeys;
 }
 
-void resetHelpHandler() { helpHandler() = nullptr; }
+void setHelpHandler(TopicHandler handler) {
+  if (!handler) {
+    resetHelpHandler();
+    return;
+  }
+  helpHook().handler = [handler = std::move(handler)](const char* topic, KeySource&) {
+    handler(topic);
+  };
+  helpHook().defaultKeys = &keyboard();
+}
+
+void setHelpHandler(std::nullptr_t) { resetHelpHandler(); }
+
+void showHelp(const char* topic, KeySource& keys) {
+  // A copy, so that a handler that replaces itself while it runs stays alive.
+  HelpHandler handler = helpHook().handler;
+  if (handler) handler(topic, keys);
+}
+
+void showHelp(const char* topic) {
+  if (helpHook().defaultKeys != nullptr) showHelp(topic, *helpHook().defaultKeys);
+}
+
+void resetHelpHandler() { helpHook() = HelpHook{}; }
 
 void messageBox(std::string_view text) {
   text = text.substr(0, kMaxMessageLength);
@@ -118,7 +147,7 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
       continue;
     }
     if (scan == kScanF1) {
-      showHelp(helpTopic);
+      showHelp(helpTopic, keys);
       box.setWindowCursor(0, fieldStart + length);
       // F1 has no character code, so it adds nothing.
     }

@@ -3,6 +3,7 @@
 // file-name prompt built on it; and the help hook that the prompt's F1 calls.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -36,10 +37,11 @@ bool askYesNo(std::string_view question);
 // Enter ends with true, Esc with false (the buffer then holds the text as
 // edited so far). Backspace removes the last character. F1 shows help for
 // `helpTopic` (which may be null; a non-null topic puts "F1=Help" on the
-// frame). Other keys append their character code while there is room, except
-// control codes (below 0x20, and 0x7F: Ctrl-letters, Tab, the bytes of escape
-// sequences) and code 0 (function and cursor keys), which are ignored. A text
-// already in the buffer that is longer than the field is cut to it.
+// frame), and the help viewer reads its keys from `keys` as well. Other keys
+// append their character code while there is room, except control codes
+// (below 0x20, and 0x7F: Ctrl-letters, Tab, the bytes of escape sequences)
+// and code 0 (function and cursor keys), which are ignored. A text already in
+// the buffer that is longer than the field is cut to it.
 bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size,
                const char* helpTopic);
 
@@ -66,11 +68,25 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
 bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
                  char* name);
 
-// What shows help for a topic (null: the help system's default).
-using HelpHandler = std::function<void(const char* topic)>;
-// Installs the help viewer; an empty handler makes help do nothing.
-void setHelpHandler(HelpHandler handler);
-// Shows help for a topic through the installed handler.
+// What shows help for a topic (null: the help system's default); the viewer
+// reads its keys from `keys`, the key source of whoever asked for help.
+using HelpHandler = std::function<void(const char* topic, KeySource& keys)>;
+// A handler that reads no keys of its own (tests record topics with it).
+using TopicHandler = std::function<void(const char* topic)>;
+
+// Installs the help viewer; `defaultKeys` is the key source that the
+// one-argument showHelp hands it and must stay alive while the handler is
+// installed. An empty handler makes help do nothing.
+void setHelpHandler(HelpHandler handler, KeySource& defaultKeys);
+// Installs a handler that is only told the topic.
+void setHelpHandler(TopicHandler handler);
+// Removes the handler: help does nothing.
+void setHelpHandler(std::nullptr_t);
+// Shows help for a topic through the installed handler, which reads its keys
+// from `keys`.
+void showHelp(const char* topic, KeySource& keys);
+// Shows help for a topic through the installed handler, which reads its keys
+// from the source it was installed with (the main program's key reader).
 void showHelp(const char* topic);
 
 }  // namespace tolvar

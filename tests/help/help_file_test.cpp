@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,64 @@ TEST(HelpFile, HelpInsideHelpIsIgnored) {
   ASSERT_TRUE(h.run([&] { help.showHelp("Mid", reader); }));
   EXPECT_EQ(h.keysLeft(), 0);
   for (int r = 0; r < 24; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << r;
+}
+
+// Two key readers with different quick keys on F2, as the main program's
+// and the editor's: the help topic list plays back the quick keys of the
+// reader through which help was asked for.
+TEST(HelpFile, TopicListReadsThroughTheAskersKeyReader) {
+  enum class Asked { prompt, quickKeyList, menu };
+  struct Case {
+    const char* name;
+    Asked asked;
+    bool editor;           // asked through the editor's reader, else the main one
+    const char* expected;  // the text shown after F2 played back
+  };
+  const Case cases[] = {
+      {"F1 in a prompt through the main reader", Asked::prompt, false, "Mid text."},
+      {"F1 in a prompt through the editor's reader", Asked::prompt, true, "Psalms text."},
+      {"H in the main reader's quick-key list", Asked::quickKeyList, false, "Mid text."},
+      {"H in the editor's quick-key list", Asked::quickKeyList, true, "Psalms text."},
+      {"a menu's help through the main reader", Asked::menu, false, "Mid text."},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    // Listed sorted as Macros, Mid, Psalms, Zeta; both ways start at Macros.
+    writeBytes(h, helpImage(1, 20, 57, 20,
+                            {{"Zeta", "Zeta text."}, {"Macros", "Macros text."}, {"Mid", "Mid text."},
+                             {"Psalms", "Psalms text."}}));
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName));
+    QuickKeyReader mainReader("");
+    QuickKeyReader editorReader("");
+    auto define = [](QuickKeyReader& reader, std::vector<Key> keys) {
+      QuickKeyRecord& record = reader.table().record(1);  // F2
+      record.count = static_cast<std::uint16_t>(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) record.keys[i] = keys[i];
+    };
+    define(mainReader, {kKeyDown, kKeyEnter});
+    define(editorReader, {kKeyDown, kKeyDown, kKeyEnter});
+    help.installHelpHandler(mainReader);
+    QuickKeyReader& asking = c.editor ? editorReader : mainReader;
+    char text[20] = "";
+    switch (c.asked) {
+      case Asked::prompt:
+        h.type("<F1><F2>");
+        EXPECT_FALSE(h.run([&] { inputLine(asking, "Word", text, 20, "Macros"); })) << c.name;
+        break;
+      case Asked::quickKeyList:
+        h.type("<Alt-=>H<F2>");
+        EXPECT_FALSE(h.run([&] { asking.nextKey(); })) << c.name;
+        break;
+      case Asked::menu:
+        h.type("<F2>");
+        EXPECT_FALSE(h.run([] { showHelp("Macros"); })) << c.name;
+        break;
+    }
+    EXPECT_EQ(h.screen().text(2, 21, 12), std::string(c.expected) + std::string(12 - std::strlen(c.expected), ' '))
+        << c.name << "\n" << h.dump();
+    EXPECT_STREQ(text, "") << c.name;
+  }
 }
 
 TEST(HelpFile, DestroyingTheHelpRemovesTheHook) {
