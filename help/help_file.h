@@ -33,7 +33,9 @@
 //
 // A damaged file never makes the viewer read or write outside its buffers:
 // the header must give 1 to 127 topics and a window that fits the 80 x 25
-// screen with its frame and shadow, and every name and text must lie inside
+// screen with its frame (the shadow may fall off the screen: a window whose
+// frame ends on the last row or column is shown without the shadow's part
+// beyond it), and every name and text must lie inside
 // the file with a name of at most 21 bytes; otherwise the help system stays
 // closed after the message "Help file damaged: " and the file name. A text
 // longer than kHelpTextBytes is cut to that length; a layout that would

@@ -85,8 +85,8 @@ TEST(HelpFile, DamagedFilesKeepHelpClosed) {
       {"no topics", with(0, 0)},
       {"128 topics", with(0, 128)},
       {"more topics than the file holds", with(0, 3)},
-      {"window below the screen", with(1, 4)},    // 4 + 20 + 2 + shadow > 25
-      {"window right of the screen", with(2, 21)},
+      {"window below the screen", with(1, 4)},    // frame to row 25
+      {"window right of the screen", with(2, 22)},  // frame to column 80
       {"text width 0", with(3, 0)},
       {"text height 0", with(4, 0)},
       {"name longer than 21", with(5, 22)},
@@ -108,6 +108,48 @@ TEST(HelpFile, DamagedFilesKeepHelpClosed) {
   HelpFile help;
   EXPECT_TRUE(help.openHelp(kHelpFileName));
   EXPECT_EQ(help.topicCount(), 2);
+}
+
+// Frames that end on the screen's last row or column are not damage: the
+// window shows with its text, and the shadow's part beyond the screen is
+// left out (nothing lands on the next row's first column).
+TEST(HelpFile, WindowOnTheLastRowOrColumnIsShownWithoutTheShadowBeyond) {
+  struct Case {
+    const char* name;
+    int row, column, width, height;
+  };
+  const Case cases[] = {
+      {"right edge on the last column", 1, 21, 57, 20},
+      {"bottom edge on the last row", 3, 20, 57, 20},
+      {"both", 3, 21, 57, 20},
+      {"the whole screen", 0, 0, 78, 23},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    writeBytes(h, helpImage(c.row, c.column, c.width, c.height, {{"Only", "Shown text."}}));
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName)) << c.name;
+    const ScreenImage before(h.screen());
+    EXPECT_FALSE(h.run([&] { help.showHelp("Only", keyboard()); })) << c.name;
+    const ScreenImage s = h.screen();
+    EXPECT_EQ(s.text(c.row + 1, c.column + 1, 11), "Shown text.") << c.name;
+    EXPECT_EQ(s.text(c.row + c.height + 1, c.column + c.width + 1, 1), "╝") << c.name;
+    const int right = c.column + c.width + 2;  // the shadow's column
+    const int bottom = c.row + c.height + 2;   // and row
+    if (right < kScreenColumns) {
+      EXPECT_EQ(s.text(c.row + 1, right, 1), "█") << c.name;
+    }
+    if (bottom < kScreenRows) {
+      EXPECT_EQ(s.text(bottom, c.column + 1, 1), "▀") << c.name;
+    }
+    // Column 0 belongs to no window here (the topic list starts at column 1).
+    for (int r = 0; c.column > 0 && r < kScreenRows; ++r) {
+      EXPECT_EQ(s.cellAt(r, 0), before.cellAt(r, 0)) << c.name << " row " << r;
+    }
+    h.type("<Esc>");
+    ASSERT_TRUE(h.run([&] { help.showHelp("Only", keyboard()); })) << c.name;
+    for (int r = 0; r < kScreenRows; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << c.name << r;
+  }
 }
 
 TEST(HelpFile, FindsTopicsIgnoringCase) {
