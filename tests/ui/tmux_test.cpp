@@ -193,6 +193,69 @@ TEST_F(TmuxTest, NoColourGivesTheMonochromeLook) {
   expectRestored(tmux, "EXIT=6");
 }
 
+// The colour in force (the last SGR sequences) before `piece` on a captured line.
+std::string sgrBefore(const std::string& line, const std::string& piece) {
+  std::size_t at = line.find(piece);
+  if (at == std::string::npos) return "";
+  std::size_t start = line.rfind("\033[", at);
+  if (start == std::string::npos) return "";
+  // Take the run of sequences that ends right before the piece's colour.
+  while (start >= 4) {
+    std::size_t previous = line.rfind("\033[", start - 1);
+    if (previous == std::string::npos || line.find('m', previous) + 1 != start) break;
+    start = previous;
+  }
+  std::size_t end = line.find('m', start);
+  while (end != std::string::npos && end + 1 < line.size() && line.compare(end + 1, 2, "\033[") == 0) {
+    end = line.find('m', end + 1);
+  }
+  return end == std::string::npos ? "" : line.substr(start, end + 1 - start);
+}
+
+TEST_F(TmuxTest, NoColourShowsHighlightedWordsInBold) {
+  const char* kjv = std::getenv("TOLVAR_KJV_DIR");
+  if (kjv == nullptr || !std::filesystem::exists(std::filesystem::path(kjv) / "bible.ind")) {
+    GTEST_SKIP() << "King James data set missing (TOLVAR_KJV_DIR)";
+  }
+  TmuxSession tmux(kjv, 80, 25, "NO_COLOR=1");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("In the beginning God created")) << tmux.screen();
+  // The combined search for a phrase, then its first hit (Genesis 3:14).
+  tmux.keys("C");
+  ASSERT_TRUE(tmux.waitForText("Combined Search")) << tmux.screen();
+  tmux.keys("Q");
+  ASSERT_TRUE(tmux.waitForText("Phrase")) << tmux.screen();
+  tmux.keys("-l 'the lord thy god'");
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return s.find("F1=Help") == std::string::npos; }))
+      << tmux.screen();
+  tmux.keys("S");
+  ASSERT_TRUE(tmux.waitForText("serpent, Because")) << tmux.screen();
+  std::string coloured = tmux.screenWithColours();
+  std::string line;
+  for (std::size_t start = 0; start < coloured.size();) {
+    std::size_t end = coloured.find('\n', start);
+    if (end == std::string::npos) end = coloured.size();
+    std::string candidate = coloured.substr(start, end - start);
+    if (candidate.find("serpent, Because") != std::string::npos) line = candidate;
+    start = end + 1;
+  }
+  ASSERT_FALSE(line.empty()) << coloured;
+  const std::string highlighted = sgrBefore(line, "the LORD God ");
+  const std::string plain = sgrBefore(line, "said unto ");
+  EXPECT_NE(highlighted.find("\033[1m"), std::string::npos) << "the search words in bold: " << line;
+  EXPECT_EQ(plain.find("\033[1m"), std::string::npos) << "the other words plain: " << line;
+  EXPECT_NE(highlighted, plain) << line;
+  EXPECT_EQ(coloured.find("\033[44m"), std::string::npos) << "no blue background";
+  // Esc leaves the search dialog (hidden while its hit shows), Esc Y quits.
+  tmux.keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitForText("Quit : (y/n)?")) << tmux.screen();
+  tmux.keys("y");
+  expectRestored(tmux, "EXIT=0");
+}
+
 TEST_F(TmuxTest, TerminationSignalRestoresTheTerminal) {
   TmuxSession tmux(folder_.string(), 80, 25);
   ASSERT_TRUE(tmux.started());
