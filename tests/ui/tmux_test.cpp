@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef TOLVAR_BINARY
 #error "TOLVAR_BINARY must name the tolvar program"
@@ -178,6 +180,59 @@ TEST_F(TmuxTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   ASSERT_TRUE(answerUntil(tmux, "Could not find bible.ind : Press any key")) << tmux.screen();
   tmux.keys("x");
   expectRestored(tmux, "EXIT=6");
+}
+
+// The screen's words separated by single spaces.
+std::string wordsOf(const std::string& screen) {
+  std::string words;
+  for (char c : screen) {
+    const bool space = c == ' ' || c == '\n';
+    if (space && (words.empty() || words.back() == ' ')) continue;
+    words += space ? ' ' : c;
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+TEST_F(TmuxTest, NarrowTerminalShowsTheSizeMessageInWholeWords) {
+  TmuxSession tmux(folder_.string(), 30, 20);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("larger.")) << tmux.screen();
+  const std::string words = wordsOf(tmux.screen());
+  EXPECT_EQ(words,
+            "This program needs a terminal of at least 80 columns and 25 rows. "
+            "This one has 30 columns and 20 rows: please make it larger.")
+      << tmux.screen();
+  tmux.resize(80, 25);
+  ASSERT_TRUE(answerUntil(tmux, "Could not find bible.ind : Press any key")) << tmux.screen();
+  tmux.keys("x");
+  expectRestored(tmux, "EXIT=6");
+}
+
+TEST_F(TmuxTest, TerminalThatCannotPlaceTheCursorIsRefusedWithCodeSix) {
+  // A terminfo entry of its own without cursor addressing ("cup").
+  const std::filesystem::path terminfo = folder_ / "terminfo";
+  {
+    std::ofstream entry(folder_ / "nocup.ti");
+    entry << "nocup|terminal without cursor addressing,\n"
+             "\tam, cols#80, lines#25, bel=^G, cr=\\r, clear=\\E[H\\E[J, cud1=\\n, ind=\\n,\n";
+  }
+  const bool haveTic = std::system(("tic -o " + shellQuoted(terminfo.string()) + " " +
+                                    shellQuoted((folder_ / "nocup.ti").string()) + " >/dev/null 2>&1")
+                                       .c_str()) == 0;
+  std::vector<std::string> environments = {"TERM=dumb"};
+  if (haveTic) environments.push_back("TERMINFO=" + shellQuoted(terminfo.string()) + " TERM=nocup");
+  for (const std::string& environment : environments) {
+    TmuxSession tmux(folder_.string(), 80, 25, environment);
+    ASSERT_TRUE(tmux.started()) << environment;
+    ASSERT_TRUE(tmux.waitForText("EXIT=")) << environment << "\n" << tmux.screen();
+    const std::string s = tmux.screen();
+    EXPECT_NE(s.find("tolvar needs a terminal"), std::string::npos) << environment << "\n" << s;
+    EXPECT_NE(s.find("EXIT=6"), std::string::npos) << environment << "\n" << s;
+    EXPECT_EQ(s.find("Could not find bible.ind"), std::string::npos) << environment << "\n" << s;
+    EXPECT_EQ(s.find("-icanon"), std::string::npos) << environment << ": the terminal is left in raw mode\n" << s;
+  }
+  if (!haveTic) GTEST_SKIP() << "tic is not installed: only TERM=dumb was tried";
 }
 
 TEST_F(TmuxTest, NoColourGivesTheMonochromeLook) {
