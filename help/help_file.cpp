@@ -75,8 +75,9 @@ bool HelpFile::readTable() {
   textHeight_ = header[4];
   if (count < 1 || count > kHelpMaxTopics) return false;
   if (textWidth_ < 1 || textHeight_ < 1) return false;
-  if (row_ + textHeight_ + 2 + kHelpShadow > kScreenRows) return false;
-  if (column_ + textWidth_ + 2 + kHelpShadow > kScreenColumns) return false;
+  // The frame must fit; a shadow beyond the last row or column is left out.
+  if (row_ + textHeight_ + 2 > kScreenRows) return false;
+  if (column_ + textWidth_ + 2 > kScreenColumns) return false;
 
   topics_.assign(static_cast<std::size_t>(count), HelpTopic{});
   std::int32_t position = kHelpHeaderBytes;
@@ -206,14 +207,13 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
 }
 
 void HelpFile::installHelpHandler(KeySource& keys) {
-  KeySource* source = &keys;
-  setHelpHandler([this, source](const char* topic) { showHelp(topic, *source); });
+  setHelpHandler([this](const char* topic, KeySource& asking) { showHelp(topic, asking); }, keys);
   handlerInstalled_ = true;
 }
 
 void HelpFile::uninstallHelpHandler() {
   if (!handlerInstalled_) return;
-  setHelpHandler({});
+  setHelpHandler(nullptr);
   handlerInstalled_ = false;
 }
 

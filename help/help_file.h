@@ -33,7 +33,9 @@
 //
 // A damaged file never makes the viewer read or write outside its buffers:
 // the header must give 1 to 127 topics and a window that fits the 80 x 25
-// screen with its frame and shadow, and every name and text must lie inside
+// screen with its frame (the shadow may fall off the screen: a window whose
+// frame ends on the last row or column is shown without the shadow's part
+// beyond it), and every name and text must lie inside
 // the file with a name of at most 21 bytes; otherwise the help system stays
 // closed after the message "Help file damaged: " and the file name. A text
 // longer than kHelpTextBytes is cut to that length; a layout that would
@@ -111,9 +113,12 @@ class HelpFile {
   // nothing when the file is not open, or when the viewer is already running.
   void showHelp(const char* topicName, KeySource& keys);
 
-  // Makes this object the ui's help handler (F1 in inputLine), reading the
-  // topic list's keys from `keys`, which must stay alive while help can be
-  // asked for: until uninstallHelpHandler or the destruction of this object.
+  // Makes this object the ui's help handler (F1 in inputLine, H in the
+  // quick-key list, the menus' Help). The topic list reads its keys from the
+  // source of whoever asks for help; requests that name no source (the
+  // one-argument showHelp of the menus) read from `keys`, which must stay
+  // alive while help can be asked for: until uninstallHelpHandler or the
+  // destruction of this object.
   void installHelpHandler(KeySource& keys);
   // Removes the handler again if this object installed it.
   void uninstallHelpHandler();

@@ -111,7 +111,7 @@ void QuickKeyReader::showQuickKeyList() {
   for (;;) {
     const std::uint8_t scan = scanCode(getKey());
     if (scan == kScanF1 || scan == scanCodeOf('h')) {
-      showHelp(kQuickKeyHelpTopic);
+      showHelp(kQuickKeyHelpTopic, *this);
       continue;
     }
     if (isQuickKeyScan(scan))

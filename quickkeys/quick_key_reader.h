@@ -57,7 +57,8 @@ class QuickKeyReader : public KeySource {
   void saveQuickKeys();
   // The list "Quick keys currently defined" with the status line
   // "Save (Fn) Help", reading one key from the keyboard: F1 or H help on
-  // "Macros" (then another key), F2-F10 start recording that key, S saves,
+  // "Macros", whose topic list reads its keys through this reader (then
+  // another key), F2-F10 start recording that key, S saves,
   // anything else closes the list.
   void showQuickKeyList();
 

@@ -3,8 +3,10 @@
 #include "ui/dialogs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,21 +22,59 @@ namespace {
 // Longest message that fits with " : Press any key" and the frame on one row.
 constexpr std::size_t kMaxMessageLength = 62;
 constexpr int kBoxHeight = 3;
+// Character codes below this one, and kDeleteCharacter, are control codes.
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDeleteCharacter = 0x7F;
 
-HelpHandler& helpHandler() {
-  static HelpHandler h;
-  return h;
+// Control codes (Ctrl-letters, Tab, the bytes of escape sequences, DEL) are
+// never text; code 0 (function and cursor keys) counts as one too.
+bool isControlCharacter(std::uint8_t character) {
+  return character < kFirstPrintable || character == kDeleteCharacter;
+}
+
+// The installed help viewer and the key source the one-argument showHelp
+// hands it.
+struct HelpHook {
+  HelpHandler handler;
+  KeySource* defaultKeys = nullptr;
+};
+
+HelpHook& helpHook() {
+  static HelpHook hook;
+  return hook;
 }
 
 }  // namespace
 
-void setHelpHandler(HelpHandler handler) { helpHandler() = std::move(handler); }
-
-void showHelp(const char* topic) {
-  if (helpHandler()) helpHandler()(topic);
+void setHelpHandler(HelpHandler handler, KeySource& defaultKeys) {
+  helpHook().handler = std::move(handler);
+  helpHook().defaultKeys = &defaultKeys;
 }
 
-void resetHelpHandler() { helpHandler() = nullptr; }
+void setHelpHandler(TopicHandler handler) {
+  if (!handler) {
+    resetHelpHandler();
+    return;
+  }
+  helpHook().handler = [handler = std::move(handler)](const char* topic, KeySource&) {
+    handler(topic);
+  };
+  helpHook().defaultKeys = &keyboard();
+}
+
+void setHelpHandler(std::nullptr_t) { resetHelpHandler(); }
+
+void showHelp(const char* topic, KeySource& keys) {
+  // A copy, so that a handler that replaces itself while it runs stays alive.
+  HelpHandler handler = helpHook().handler;
+  if (handler) handler(topic, keys);
+}
+
+void showHelp(const char* topic) {
+  if (helpHook().defaultKeys != nullptr) showHelp(topic, *helpHook().defaultKeys);
+}
+
+void resetHelpHandler() { helpHook() = HelpHook{}; }
 
 void messageBox(std::string_view text) {
   text = text.substr(0, kMaxMessageLength);
@@ -107,12 +147,12 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
       continue;
     }
     if (scan == kScanF1) {
-      showHelp(helpTopic);
+      showHelp(helpTopic, keys);
       box.setWindowCursor(0, fieldStart + length);
       // F1 has no character code, so it adds nothing.
     }
     std::uint8_t character = charCode(key);
-    if (character != 0 && length < size - 1) {
+    if (!isControlCharacter(character) && length < size - 1) {
       box.writeChar(character);
       buffer[length++] = static_cast<char>(character);
       buffer[length] = '\0';
@@ -120,34 +160,86 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
   }
 }
 
+namespace {
+
+// What askFileName makes of a typed name.
+enum class FileNameCheck { accepted, askAgain };
+
+// The start of the last component of a path (after its last "/").
+std::size_t lastComponent(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The typed name with a leading "~/" replaced by $HOME and "/" (no HOME: as
+// typed).
+std::string withHomeFolder(const char* typed) {
+  const char* home = std::getenv("HOME");
+  if (typed[0] != '~' || typed[1] != '/' || home == nullptr || home[0] == '\0') return typed;
+  std::string path = home;
+  if (path.back() != '/') path += '/';
+  return path + (typed + 2);
+}
+
+// True when the folder that would hold `path` exists.
+bool folderExists(const std::string& path) {
+  std::size_t start = lastComponent(path);
+  std::string folder = start == 0 ? std::string(".") : path.substr(0, start);
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes sure `path` names a file that can be used: an existing file is, a
+// folder or a missing folder is not, a missing file is created after asking.
+FileNameCheck checkFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return FileNameCheck::accepted;
+    messageBox("Unable to open file");
+    return FileNameCheck::askAgain;
+  }
+  if (!folderExists(path)) {
+    messageBox("Unable to open file");
+    return FileNameCheck::askAgain;
+  }
+  if (!askYesNo("File does not exist, create")) return FileNameCheck::askAgain;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    messageBox("Unable to open file");
+    return FileNameCheck::askAgain;
+  }
+  ::close(fd);
+  return FileNameCheck::accepted;
+}
+
+}  // namespace
+
 bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
                  char* name) {
   char local[kFileNameBufferSize];
   std::strncpy(local, name, sizeof local - 1);
   local[sizeof local - 1] = '\0';
+  std::string path;
   for (;;) {
     if (!inputLine(keys, caption, local, kFileNameFieldSize, nullptr)) return false;
-    if (char* dot = std::strchr(local, '.')) *dot = '\0';
-    std::size_t length = std::strlen(local);
-    std::size_t room = sizeof local - 1 - length;
-    std::size_t take = extension.size() < room ? extension.size() : room;
+    const std::size_t start = lastComponent(local);
+    const char* dot = std::strchr(local + start, '.');
+    const std::size_t length = dot == nullptr ? std::strlen(local) : static_cast<std::size_t>(dot - local);
+    // Nothing left of the name but the extension: ask again with the text as typed.
+    if (length == start) continue;
+    local[length] = '\0';
+    const std::size_t room = sizeof local - 1 - length;
+    const std::size_t take = extension.size() < room ? extension.size() : room;
     std::memcpy(local + length, extension.data(), take);
     local[length + take] = '\0';
-    int fd = ::open(local, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
+    path = withHomeFolder(local);
+    if (path.size() >= kFileNameBufferSize) {
+      messageBox("File name too long");
+      continue;
     }
-    if (!askYesNo("File does not exist, create")) continue;
-    fd = ::open(local, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-    } else {
-      messageBox("Unable to open file");
-    }
-    break;
+    if (checkFile(path) == FileNameCheck::accepted) break;
   }
-  std::memcpy(name, local, std::strlen(local) + 1);
+  std::memcpy(name, path.c_str(), path.size() + 1);
   return true;
 }
 

@@ -14,6 +14,8 @@
 // it holds (the others stay 0, black on black); bytes past 13 are ignored.
 // Example: the built-in colour palette written out is the 13 bytes
 //   1F 1F 4F 1F 1F 71 4F 4F 1F 1E 1F 1F 1F
+// and the built-in monochrome one
+//   07 07 70 07 07 70 07 07 07 0F 07 07 07
 #pragma once
 
 #include <array>

@@ -39,7 +39,9 @@ class TextWindow {
   // without a frame whatever `framed` says. The text area is the outer
   // rectangle less one cell on each side when framed. The attribute is that
   // of colour code `colour`; the window cursor is (0, 0). `shadow` 1 adds a
-  // drop shadow (only for framed windows). With `showNow` the window is shown.
+  // drop shadow (only for framed windows); a window whose frame ends on the
+  // screen's last row or column shows the shadow without the part that falls
+  // off the screen. With `showNow` the window is shown.
   TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed,
              bool showNow, int shadow);
   // Hides the window (when shown) and gives its place in the window count back.
@@ -126,6 +128,9 @@ class TextWindow {
 
  private:
   void setArea(int top, int left, int width, int height);
+  // Draws the drop shadow, without its part beyond the screen's last row or
+  // column.
+  void paintShadow();
   // The saved rectangle (outer rectangle plus shadow), inclusive.
   void savedArea(int& top, int& left, int& bottom, int& right) const;
   int savedTop_ = 0, savedLeft_ = 0, savedBottom_ = 0, savedRight_ = 0;

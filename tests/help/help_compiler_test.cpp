@@ -138,7 +138,7 @@ TEST(PaletteWriter, WritesTheColourAndMonochromePalettes) {
   ASSERT_EQ(std::system((std::string(TOLVAR_PALETTE_WRITER) + " .").c_str()), 0);
   EXPECT_EQ(readText("colours.pal"),
             std::string("\x1F\x1F\x4F\x1F\x1F\x71\x4F\x4F\x1F\x1E\x1F\x1F\x1F", 13));
-  EXPECT_EQ(readText("mono.pal"), std::string("\x07\x07\x70\x07\x07\x70\x07\x07\x07\x07\x07\x07\x07", 13));
+  EXPECT_EQ(readText("mono.pal"), std::string("\x07\x07\x70\x07\x07\x70\x07\x07\x07\x0F\x07\x07\x07", 13));
 }
 #endif
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,8 @@ TEST(HelpFile, DamagedFilesKeepHelpClosed) {
       {"no topics", with(0, 0)},
       {"128 topics", with(0, 128)},
       {"more topics than the file holds", with(0, 3)},
-      {"window below the screen", with(1, 4)},    // 4 + 20 + 2 + shadow > 25
-      {"window right of the screen", with(2, 21)},
+      {"window below the screen", with(1, 4)},    // frame to row 25
+      {"window right of the screen", with(2, 22)},  // frame to column 80
       {"text width 0", with(3, 0)},
       {"text height 0", with(4, 0)},
       {"name longer than 21", with(5, 22)},
@@ -107,6 +108,48 @@ TEST(HelpFile, DamagedFilesKeepHelpClosed) {
   HelpFile help;
   EXPECT_TRUE(help.openHelp(kHelpFileName));
   EXPECT_EQ(help.topicCount(), 2);
+}
+
+// Frames that end on the screen's last row or column are not damage: the
+// window shows with its text, and the shadow's part beyond the screen is
+// left out (nothing lands on the next row's first column).
+TEST(HelpFile, WindowOnTheLastRowOrColumnIsShownWithoutTheShadowBeyond) {
+  struct Case {
+    const char* name;
+    int row, column, width, height;
+  };
+  const Case cases[] = {
+      {"right edge on the last column", 1, 21, 57, 20},
+      {"bottom edge on the last row", 3, 20, 57, 20},
+      {"both", 3, 21, 57, 20},
+      {"the whole screen", 0, 0, 78, 23},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    writeBytes(h, helpImage(c.row, c.column, c.width, c.height, {{"Only", "Shown text."}}));
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName)) << c.name;
+    const ScreenImage before(h.screen());
+    EXPECT_FALSE(h.run([&] { help.showHelp("Only", keyboard()); })) << c.name;
+    const ScreenImage s = h.screen();
+    EXPECT_EQ(s.text(c.row + 1, c.column + 1, 11), "Shown text.") << c.name;
+    EXPECT_EQ(s.text(c.row + c.height + 1, c.column + c.width + 1, 1), "╝") << c.name;
+    const int right = c.column + c.width + 2;  // the shadow's column
+    const int bottom = c.row + c.height + 2;   // and row
+    if (right < kScreenColumns) {
+      EXPECT_EQ(s.text(c.row + 1, right, 1), "█") << c.name;
+    }
+    if (bottom < kScreenRows) {
+      EXPECT_EQ(s.text(bottom, c.column + 1, 1), "▀") << c.name;
+    }
+    // Column 0 belongs to no window here (the topic list starts at column 1).
+    for (int r = 0; c.column > 0 && r < kScreenRows; ++r) {
+      EXPECT_EQ(s.cellAt(r, 0), before.cellAt(r, 0)) << c.name << " row " << r;
+    }
+    h.type("<Esc>");
+    ASSERT_TRUE(h.run([&] { help.showHelp("Only", keyboard()); })) << c.name;
+    for (int r = 0; r < kScreenRows; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << c.name << r;
+  }
 }
 
 TEST(HelpFile, FindsTopicsIgnoringCase) {
@@ -262,6 +305,64 @@ TEST(HelpFile, HelpInsideHelpIsIgnored) {
   ASSERT_TRUE(h.run([&] { help.showHelp("Mid", reader); }));
   EXPECT_EQ(h.keysLeft(), 0);
   for (int r = 0; r < 24; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << r;
+}
+
+// Two key readers with different quick keys on F2, as the main program's
+// and the editor's: the help topic list plays back the quick keys of the
+// reader through which help was asked for.
+TEST(HelpFile, TopicListReadsThroughTheAskersKeyReader) {
+  enum class Asked { prompt, quickKeyList, menu };
+  struct Case {
+    const char* name;
+    Asked asked;
+    bool editor;           // asked through the editor's reader, else the main one
+    const char* expected;  // the text shown after F2 played back
+  };
+  const Case cases[] = {
+      {"F1 in a prompt through the main reader", Asked::prompt, false, "Mid text."},
+      {"F1 in a prompt through the editor's reader", Asked::prompt, true, "Psalms text."},
+      {"H in the main reader's quick-key list", Asked::quickKeyList, false, "Mid text."},
+      {"H in the editor's quick-key list", Asked::quickKeyList, true, "Psalms text."},
+      {"a menu's help through the main reader", Asked::menu, false, "Mid text."},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    // Listed sorted as Macros, Mid, Psalms, Zeta; both ways start at Macros.
+    writeBytes(h, helpImage(1, 20, 57, 20,
+                            {{"Zeta", "Zeta text."}, {"Macros", "Macros text."}, {"Mid", "Mid text."},
+                             {"Psalms", "Psalms text."}}));
+    HelpFile help;
+    ASSERT_TRUE(help.openHelp(kHelpFileName));
+    QuickKeyReader mainReader("");
+    QuickKeyReader editorReader("");
+    auto define = [](QuickKeyReader& reader, std::vector<Key> keys) {
+      QuickKeyRecord& record = reader.table().record(1);  // F2
+      record.count = static_cast<std::uint16_t>(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) record.keys[i] = keys[i];
+    };
+    define(mainReader, {kKeyDown, kKeyEnter});
+    define(editorReader, {kKeyDown, kKeyDown, kKeyEnter});
+    help.installHelpHandler(mainReader);
+    QuickKeyReader& asking = c.editor ? editorReader : mainReader;
+    char text[20] = "";
+    switch (c.asked) {
+      case Asked::prompt:
+        h.type("<F1><F2>");
+        EXPECT_FALSE(h.run([&] { inputLine(asking, "Word", text, 20, "Macros"); })) << c.name;
+        break;
+      case Asked::quickKeyList:
+        h.type("<Alt-=>H<F2>");
+        EXPECT_FALSE(h.run([&] { asking.nextKey(); })) << c.name;
+        break;
+      case Asked::menu:
+        h.type("<F2>");
+        EXPECT_FALSE(h.run([] { showHelp("Macros"); })) << c.name;
+        break;
+    }
+    EXPECT_EQ(h.screen().text(2, 21, 12), std::string(c.expected) + std::string(12 - std::strlen(c.expected), ' '))
+        << c.name << "\n" << h.dump();
+    EXPECT_STREQ(text, "") << c.name;
+  }
 }
 
 TEST(HelpFile, DestroyingTheHelpRemovesTheHook) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -217,6 +218,39 @@ TEST(InputLineTest, KeysWithoutCharacterCodeAreIgnored) {
   EXPECT_STREQ(text, "ab");
 }
 
+struct TypedKeyCase {
+  const char* key;       // typed between "a" and "b"
+  const char* expected;  // the text then
+};
+
+class InputLineKeyTest : public ::testing::TestWithParam<TypedKeyCase> {};
+
+TEST_P(InputLineKeyTest, ControlCodesAreNotText) {
+  ScreenHarness h;
+  char text[20] = "";
+  h.type(std::string("a") + GetParam().key + "b<Enter>");
+  bool ok = false;
+  ASSERT_TRUE(h.run([&] { ok = inputLine(keyboard(), "X", text, 20, nullptr); }));
+  EXPECT_TRUE(ok) << GetParam().key;
+  EXPECT_STREQ(text, GetParam().expected) << GetParam().key;
+  // "X ►" from column 28: the field showed only the text, blanks after it,
+  // when Enter was read.
+  ASSERT_FALSE(h.display().frames().empty());
+  const std::string expected = GetParam().expected;
+  EXPECT_EQ(h.display().frames().back().textBytes(11, 31, 4), expected + std::string(4 - expected.size(), ' '))
+      << GetParam().key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InputLineKeyTest,
+    ::testing::Values(TypedKeyCase{"<Ctrl-U>", "ab"}, TypedKeyCase{"<Ctrl-A>", "ab"},
+                      TypedKeyCase{"<Tab>", "ab"}, TypedKeyCase{"<Ctrl-Enter>", "ab"},
+                      TypedKeyCase{"<0x001B>", "ab"},  // an escape byte without the Esc key
+                      TypedKeyCase{"<0x001F>", "ab"}, TypedKeyCase{"<0x007F>", "ab"},
+                      TypedKeyCase{"<0x2308>", "ab"},  // Ctrl-H, not the Backspace key
+                      TypedKeyCase{" ", "a b"}, TypedKeyCase{"~", "a~b"},
+                      TypedKeyCase{"<0x0082>", "a\x82" "b"}));  // PC characters stay text
+
 TEST(InputLineTest, F1ShowsHelpForItsTopicOrForNone) {
   ScreenHarness h;
   std::vector<std::string> topics;
@@ -281,7 +315,10 @@ TEST_P(AskFileNameTest, ExtensionReplacesWhatWasTyped) {
 INSTANTIATE_TEST_SUITE_P(Names, AskFileNameTest,
                          ::testing::Values(FileNameCase{"notes.txt", "notes.out"},
                                            FileNameCase{"notes", "notes.out"},
-                                           FileNameCase{"dir.d/file.txt", "dir.out"}));
+                                           FileNameCase{"dir.d/file.txt", "dir.d/file.out"},
+                                           FileNameCase{"./study", "./study.out"},
+                                           FileNameCase{"dir.d/../notes.a.b", "dir.d/../notes.out"},
+                                           FileNameCase{"dir.d/x", "dir.d/x.out"}));
 
 TEST(AskFileNameTest, NoBringsThePromptBackWithTheName) {
   ScreenHarness h;
@@ -310,18 +347,141 @@ TEST(AskFileNameTest, YesCreatesAnEmptyFile) {
   EXPECT_EQ(st.st_size, 0);
 }
 
-TEST(AskFileNameTest, UncreatableFileIsReportedAndTheNameStillReturned) {
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+bool anyFrameShows(ScreenHarness& h, const std::string& text) {
+  for (const auto& frame : h.display().frames())
+    if (frame.contains(text)) return true;
+  return false;
+}
+
+struct RefusedNameCase {
+  const char* typed;
+  const char* message;  // the message box shown, or null for none
+  const char* shown;    // the prompt's text when it comes back
+};
+
+class AskFileNameRefusedTest : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// Names that give no file the caller could open bring the prompt back; no
+// file is asked about or created, and Esc there still cancels.
+TEST_P(AskFileNameRefusedTest, PromptComesBackUntilEsc) {
+  const RefusedNameCase& c = GetParam();
+  ScreenHarness h;
+  ASSERT_EQ(mkdir("folder.out", 0755), 0);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  char name[kFileNameBufferSize] = "start";
+  const std::string clear = "<Backspace><Backspace><Backspace><Backspace><Backspace>";
+  h.type(clear + c.typed + "<Enter>");
+  if (c.message != nullptr) h.type("<Space>");
+  EXPECT_FALSE(h.run([&] { askFileName(keyboard(), "Output file", ".out", name); })) << c.typed;
+  EXPECT_NE(h.screen().row(11).find(std::string("Output file ►") + c.shown + " "), std::string::npos)
+      << c.typed << "\n" << h.dump();
+  EXPECT_FALSE(anyFrameShows(h, "(y/n)?")) << c.typed;
+  if (c.message != nullptr) {
+    EXPECT_TRUE(anyFrameShows(h, std::string(c.message) + " : Press any key")) << c.typed;
+  } else {
+    EXPECT_FALSE(anyFrameShows(h, "Press any key")) << c.typed;
+  }
+  h.display().clear();
+  h.type(clear + c.typed + "<Enter>" + (c.message != nullptr ? "<Space>" : "") + "<Esc>");
+  bool ok = true;
+  ASSERT_TRUE(h.run([&] { ok = askFileName(keyboard(), "Output file", ".out", name); })) << c.typed;
+  EXPECT_FALSE(ok) << c.typed;
+  EXPECT_STREQ(name, "start") << c.typed;
+  EXPECT_FALSE(exists("missing")) << c.typed;
+  EXPECT_FALSE(exists(".out")) << c.typed;
+  EXPECT_FALSE(exists("sub/.out")) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AskFileNameRefusedTest,
+    ::testing::Values(RefusedNameCase{"", nullptr, ""}, RefusedNameCase{".txt", nullptr, ".txt"},
+                      RefusedNameCase{"sub/", nullptr, "sub/"},
+                      RefusedNameCase{"sub/.hidden", nullptr, "sub/.hidden"},
+                      RefusedNameCase{"folder", "Unable to open file", "folder.out"},
+                      RefusedNameCase{"missing/x", "Unable to open file", "missing/x.out"},
+                      RefusedNameCase{"missing/deeper/x.txt", "Unable to open file",
+                                      "missing/deeper/x.out"}));
+
+TEST(AskFileNameTest, FolderThatDoesNotExistIsNeverCreatedAndAFixedNameIsAccepted) {
   ScreenHarness h;
   char name[kFileNameBufferSize] = "";
-  h.type("missing/x<Enter>y");
-  EXPECT_FALSE(h.run([&] { askFileName(keyboard(), "Output file", ".out", name); }));
-  EXPECT_NE(h.screen().row(11).find("Unable to open file : Press any key"), std::string::npos) << h.dump();
-  h.display().clear();
-  h.type("missing/x<Enter>y<Enter>");
+  // The prompt comes back with "missing/x.out"; the folder part is replaced.
+  h.type("missing/x<Enter><Space>");
+  for (int i = 0; i < 13; ++i) h.type("<Backspace>");
+  h.type("x<Enter>y");
   bool ok = false;
-  ASSERT_TRUE(h.run([&] { ok = askFileName(keyboard(), "Output file", ".out", name); }));
+  ASSERT_TRUE(h.run([&] { ok = askFileName(keyboard(), "Output file", ".out", name); })) << h.dump();
   EXPECT_TRUE(ok);
-  EXPECT_STREQ(name, "missing/x.out");
+  EXPECT_STREQ(name, "x.out");
+  EXPECT_TRUE(exists("x.out"));
+  EXPECT_FALSE(exists("missing"));
+}
+
+TEST(AskFileNameTest, TildeStandsForTheHomeFolder) {
+  ScreenHarness h;
+  ASSERT_EQ(mkdir("home", 0755), 0);
+  const std::string home = h.folder() + "/home";
+  ScopedEnvironment environment("HOME", home);
+  h.writeFile("home/old.out", "kept");
+  struct Case {
+    const char* typed;
+    std::string result;
+    const char* answers;  // after Enter
+  };
+  for (const Case& c : {Case{"~/old", home + "/old.out", ""}, Case{"~/new.txt", home + "/new.out", "y"},
+                        Case{"dir~/x", "dir~/x.out", ""}}) {
+    if (c.typed[0] == 'd') {
+      ASSERT_EQ(mkdir("dir~", 0755), 0);
+      h.writeFile("dir~/x.out", "");
+    }
+    char name[kFileNameBufferSize] = "";
+    h.type(std::string(c.typed) + "<Enter>" + c.answers);
+    bool ok = false;
+    ASSERT_TRUE(h.run([&] { ok = askFileName(keyboard(), "Output file", ".out", name); })) << c.typed;
+    EXPECT_TRUE(ok) << c.typed;
+    EXPECT_EQ(std::string(name), c.result);
+    EXPECT_TRUE(exists(c.result.c_str())) << c.result;
+  }
+  EXPECT_FALSE(exists("~"));
+}
+
+TEST(AskFileNameTest, HomeFolderTooLongForTheNameIsRefused) {
+  ScreenHarness h;
+  const std::string home = h.folder() + "/" + std::string(kFileNameBufferSize, 'h');
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  ScopedEnvironment environment("HOME", home);
+  char name[kFileNameBufferSize] = "";
+  h.type("~/x<Enter><Space>");
+  EXPECT_FALSE(h.run([&] { askFileName(keyboard(), "Output file", ".out", name); }));
+  EXPECT_TRUE(anyFrameShows(h, "File name too long : Press any key"));
+  EXPECT_NE(h.screen().row(11).find("►~/x.out "), std::string::npos) << h.dump();
+  EXPECT_FALSE(anyFrameShows(h, "(y/n)?"));
 }
 
 }  // namespace

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(Displays, BuiltInPaletteTest,
                                            BuiltInCase{true, 0x07, 0x70, 0x07}),
                          [](const auto& info) { return info.param.mono ? "Mono" : "Colour"; });
 
+// Monochrome: every entry white on black except the reversed ones (the
+// selected item, entry 5) and the highlighted words, which are intense.
+TEST(PaletteTest, MonochromeHighlightIsIntenseAndTheRestPlain) {
+  const std::array<std::uint8_t, kPaletteSize>& mono = builtInPalette(true);
+  for (int i = 0; i < kPaletteSize; ++i) {
+    std::uint8_t expected = 0x07;
+    if (i == kColourPickSelected || i == kColourSpare5) expected = 0x70;
+    if (i == kColourHighlight) expected = 0x0F;
+    EXPECT_EQ(mono[static_cast<std::size_t>(i)], expected) << "entry " << i;
+  }
+  EXPECT_NE(mono[kColourHighlight], mono[kColourVerse]) << "highlighted words must differ from the verse text";
+}
+
 TEST(PaletteTest, BuiltInTablesMatchTheirEntries) {
   EXPECT_EQ(builtInPalette(false)[5], 0x71);
   EXPECT_EQ(builtInPalette(false)[9], 0x1E);

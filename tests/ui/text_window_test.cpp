@@ -1,6 +1,7 @@
 // TextWindow: geometry, saved screens, shadows, titles and text output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/screen_harness.h"
@@ -77,6 +78,57 @@ TEST(TextWindowTest, HidingRestoresExactlyTheSavedAreaWithShadow) {
     putCell(11, 30, makeCell('#', 0x07));  // inside the saved area (shadow corner)
   }
   EXPECT_TRUE(screenEquals(h, before)) << h.dump();
+}
+
+// Windows whose frame fits but whose shadow reaches past the last column or
+// row: only the shadow's cells on the screen change (none on the next row's
+// first column), and hiding puts the whole screen back.
+TEST(TextWindowTest, ShadowBeyondTheScreenIsLeftOut) {
+  struct Case {
+    const char* name;
+    int top, left, width, height;
+  };
+  const Case cases[] = {
+      {"inside the screen", 5, 10, 20, 6},
+      {"frame on the last column", 5, 60, 20, 6},
+      {"frame on the last row", 19, 10, 20, 6},
+      {"frame in the bottom-right corner", 19, 60, 20, 6},
+      {"full-width frame", 0, 0, 80, 25},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int col = 0; col < kScreenColumns; ++col)
+        putCell(r, col, makeCell(static_cast<std::uint8_t>('a' + (r + col) % 26), 0x3E));
+    const auto before = snapshot(h);
+    {
+      TextWindow w(7, c.top, c.left, c.width, c.height, true, true, 1);
+      const auto s = h.screen();
+      const int bottom = c.top + c.height;  // the shadow's row and column
+      const int right = c.left + c.width;
+      for (int r = 0; r < kScreenRows; ++r) {
+        for (int col = 0; col < kScreenColumns; ++col) {
+          const bool inWindow = r >= c.top && r < bottom && col >= c.left && col < right;
+          if (inWindow) continue;
+          const bool shadowColumn = col == right && r > c.top && r <= bottom;
+          const bool shadowRow = r == bottom && col > c.left && col <= right;
+          if (shadowColumn || shadowRow) {
+            EXPECT_EQ(s.characterAt(r, col), shadowRow ? 0xDF : 0xDB) << c.name << " " << r << "," << col;
+            EXPECT_EQ(s.attributeAt(r, col), 0x30) << c.name << " " << r << "," << col;
+          } else {
+            EXPECT_EQ(s.characterAt(r, col), static_cast<std::uint8_t>(before[r][col]))
+                << c.name << " " << r << "," << col;
+            EXPECT_EQ(s.attributeAt(r, col), 0x3E) << c.name << " " << r << "," << col;
+          }
+        }
+      }
+      w.paintWindow();  // a repaint keeps the shadow's colour
+      EXPECT_EQ(h.screen().attributeRow(std::min(bottom, kScreenRows - 1)),
+                s.attributeRow(std::min(bottom, kScreenRows - 1)))
+          << c.name;
+    }
+    EXPECT_TRUE(screenEquals(h, before)) << c.name << "\n" << h.dump();
+  }
 }
 
 TEST(TextWindowTest, HideWithoutShowAndShowTwiceKeepTheScreenSafe) {

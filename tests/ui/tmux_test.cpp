@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef TOLVAR_BINARY
 #error "TOLVAR_BINARY must name the tolvar program"
@@ -180,6 +182,59 @@ TEST_F(TmuxTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   expectRestored(tmux, "EXIT=6");
 }
 
+// The screen's words separated by single spaces.
+std::string wordsOf(const std::string& screen) {
+  std::string words;
+  for (char c : screen) {
+    const bool space = c == ' ' || c == '\n';
+    if (space && (words.empty() || words.back() == ' ')) continue;
+    words += space ? ' ' : c;
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+TEST_F(TmuxTest, NarrowTerminalShowsTheSizeMessageInWholeWords) {
+  TmuxSession tmux(folder_.string(), 30, 20);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("larger.")) << tmux.screen();
+  const std::string words = wordsOf(tmux.screen());
+  EXPECT_EQ(words,
+            "This program needs a terminal of at least 80 columns and 25 rows. "
+            "This one has 30 columns and 20 rows: please make it larger.")
+      << tmux.screen();
+  tmux.resize(80, 25);
+  ASSERT_TRUE(answerUntil(tmux, "Could not find bible.ind : Press any key")) << tmux.screen();
+  tmux.keys("x");
+  expectRestored(tmux, "EXIT=6");
+}
+
+TEST_F(TmuxTest, TerminalThatCannotPlaceTheCursorIsRefusedWithCodeSix) {
+  // A terminfo entry of its own without cursor addressing ("cup").
+  const std::filesystem::path terminfo = folder_ / "terminfo";
+  {
+    std::ofstream entry(folder_ / "nocup.ti");
+    entry << "nocup|terminal without cursor addressing,\n"
+             "\tam, cols#80, lines#25, bel=^G, cr=\\r, clear=\\E[H\\E[J, cud1=\\n, ind=\\n,\n";
+  }
+  const bool haveTic = std::system(("tic -o " + shellQuoted(terminfo.string()) + " " +
+                                    shellQuoted((folder_ / "nocup.ti").string()) + " >/dev/null 2>&1")
+                                       .c_str()) == 0;
+  std::vector<std::string> environments = {"TERM=dumb"};
+  if (haveTic) environments.push_back("TERMINFO=" + shellQuoted(terminfo.string()) + " TERM=nocup");
+  for (const std::string& environment : environments) {
+    TmuxSession tmux(folder_.string(), 80, 25, environment);
+    ASSERT_TRUE(tmux.started()) << environment;
+    ASSERT_TRUE(tmux.waitForText("EXIT=")) << environment << "\n" << tmux.screen();
+    const std::string s = tmux.screen();
+    EXPECT_NE(s.find("tolvar needs a terminal"), std::string::npos) << environment << "\n" << s;
+    EXPECT_NE(s.find("EXIT=6"), std::string::npos) << environment << "\n" << s;
+    EXPECT_EQ(s.find("Could not find bible.ind"), std::string::npos) << environment << "\n" << s;
+    EXPECT_EQ(s.find("-icanon"), std::string::npos) << environment << ": the terminal is left in raw mode\n" << s;
+  }
+  if (!haveTic) GTEST_SKIP() << "tic is not installed: only TERM=dumb was tried";
+}
+
 TEST_F(TmuxTest, NoColourGivesTheMonochromeLook) {
   TmuxSession tmux(folder_.string(), 80, 25, "NO_COLOR=1");
   ASSERT_TRUE(tmux.started());
@@ -191,6 +246,69 @@ TEST_F(TmuxTest, NoColourGivesTheMonochromeLook) {
   EXPECT_EQ(coloured.find("\033[41m"), std::string::npos) << "no red background";
   tmux.keys("x");
   expectRestored(tmux, "EXIT=6");
+}
+
+// The colour in force (the last SGR sequences) before `piece` on a captured line.
+std::string sgrBefore(const std::string& line, const std::string& piece) {
+  std::size_t at = line.find(piece);
+  if (at == std::string::npos) return "";
+  std::size_t start = line.rfind("\033[", at);
+  if (start == std::string::npos) return "";
+  // Take the run of sequences that ends right before the piece's colour.
+  while (start >= 4) {
+    std::size_t previous = line.rfind("\033[", start - 1);
+    if (previous == std::string::npos || line.find('m', previous) + 1 != start) break;
+    start = previous;
+  }
+  std::size_t end = line.find('m', start);
+  while (end != std::string::npos && end + 1 < line.size() && line.compare(end + 1, 2, "\033[") == 0) {
+    end = line.find('m', end + 1);
+  }
+  return end == std::string::npos ? "" : line.substr(start, end + 1 - start);
+}
+
+TEST_F(TmuxTest, NoColourShowsHighlightedWordsInBold) {
+  const char* kjv = std::getenv("TOLVAR_KJV_DIR");
+  if (kjv == nullptr || !std::filesystem::exists(std::filesystem::path(kjv) / "bible.ind")) {
+    GTEST_SKIP() << "King James data set missing (TOLVAR_KJV_DIR)";
+  }
+  TmuxSession tmux(kjv, 80, 25, "NO_COLOR=1");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("In the beginning God created")) << tmux.screen();
+  // The combined search for a phrase, then its first hit (Genesis 3:14).
+  tmux.keys("C");
+  ASSERT_TRUE(tmux.waitForText("Combined Search")) << tmux.screen();
+  tmux.keys("Q");
+  ASSERT_TRUE(tmux.waitForText("Phrase")) << tmux.screen();
+  tmux.keys("-l 'the lord thy god'");
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return s.find("F1=Help") == std::string::npos; }))
+      << tmux.screen();
+  tmux.keys("S");
+  ASSERT_TRUE(tmux.waitForText("serpent, Because")) << tmux.screen();
+  std::string coloured = tmux.screenWithColours();
+  std::string line;
+  for (std::size_t start = 0; start < coloured.size();) {
+    std::size_t end = coloured.find('\n', start);
+    if (end == std::string::npos) end = coloured.size();
+    std::string candidate = coloured.substr(start, end - start);
+    if (candidate.find("serpent, Because") != std::string::npos) line = candidate;
+    start = end + 1;
+  }
+  ASSERT_FALSE(line.empty()) << coloured;
+  const std::string highlighted = sgrBefore(line, "the LORD God ");
+  const std::string plain = sgrBefore(line, "said unto ");
+  EXPECT_NE(highlighted.find("\033[1m"), std::string::npos) << "the search words in bold: " << line;
+  EXPECT_EQ(plain.find("\033[1m"), std::string::npos) << "the other words plain: " << line;
+  EXPECT_NE(highlighted, plain) << line;
+  EXPECT_EQ(coloured.find("\033[44m"), std::string::npos) << "no blue background";
+  // Esc leaves the search dialog (hidden while its hit shows), Esc Y quits.
+  tmux.keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitForText("Quit : (y/n)?")) << tmux.screen();
+  tmux.keys("y");
+  expectRestored(tmux, "EXIT=0");
 }
 
 TEST_F(TmuxTest, TerminationSignalRestoresTheTerminal) {

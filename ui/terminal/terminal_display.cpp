@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ui/cp437.h"
 #include "ui/key_decoder.h"
@@ -94,6 +95,46 @@ void addRestoreCapability(const char* name) {
   if (gRestoreLength + length > kRestoreBytes) return;
   std::memcpy(gRestoreBytes + gRestoreLength, value, length);
   gRestoreLength += length;
+}
+
+// True when the terminal in use can move its cursor to any row and column.
+bool canAddressCursor() {
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
+// The words of `text` in lines of at most `width` characters; a word longer
+// than a line is split.
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> wrapped;
+  if (width < 1) return wrapped;
+  const std::size_t room = static_cast<std::size_t>(width);
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end;
+    while (word.size() > room) {
+      if (!line.empty()) wrapped.push_back(line);
+      line.clear();
+      wrapped.push_back(word.substr(0, room));
+      word.erase(0, room);
+    }
+    if (!line.empty() && line.size() + 1 + word.size() > room) {
+      wrapped.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) wrapped.push_back(line);
+  return wrapped;
 }
 
 // True when the environment names no locale for characters.
@@ -180,6 +221,15 @@ bool TerminalDisplay::Impl::start() {
     return false;
   }
   set_term(gScreen);
+  if (!canAddressCursor()) {
+    // TERM=dumb and the like: a full screen cannot be drawn.
+    endwin();
+    delscreen(gScreen);
+    gScreen = nullptr;
+    sigaction(SIGWINCH, &gOldWinch, nullptr);
+    for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -307,11 +357,19 @@ void TerminalDisplay::Impl::drawAll() {
 void TerminalDisplay::Impl::showTooSmall() {
   erase();
   attrset(A_NORMAL);
-  char line[128];
-  mvaddstr(0, 0, "This program needs a terminal of at least 80 columns and 25 rows.");
-  std::snprintf(line, sizeof line, "This one has %d columns and %d rows: please make it larger.",
+  char size[128];
+  std::snprintf(size, sizeof size, "This one has %d columns and %d rows: please make it larger.",
                 columns_, rows_);
-  mvaddstr(1, 0, line);
+  // Word-wrapped to the terminal's width, each sentence from a new line, so
+  // that a narrow terminal shows whole words; rows beyond the last are left out.
+  int row = 0;
+  for (const std::string& sentence :
+       {std::string("This program needs a terminal of at least 80 columns and 25 rows."), std::string(size)}) {
+    for (const std::string& line : wrapWords(sentence, columns_)) {
+      if (row < rows_) mvaddstr(row, 0, line.c_str());
+      ++row;
+    }
+  }
   curs_set(0);
   refresh();
   shownValid_ = false;

@@ -4,8 +4,8 @@
 // setting is taken as UTF-8; attributes as 16 colours, 8 colours with bold
 // for the bright ones, or monochrome without colour or with NO_COLOR), turns the
 // bytes the terminal sends into key codes with KeyDecoder, reports mouse
-// clicks when asked, shows a message while the terminal is smaller than 80x25
-// and redraws after a resize. The terminal is put back on every way out:
+// clicks when asked, shows a message (word-wrapped to the terminal's width)
+// while the terminal is smaller than 80x25 and redraws after a resize. The terminal is put back on every way out:
 // destruction, restoreTerminal, exit, and SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
@@ -18,7 +18,9 @@ namespace tolvar {
 class TerminalDisplay : public Display {
  public:
   // Takes over the terminal on standard input and output. Returns null when
-  // they are not a terminal or curses cannot start.
+  // they are not a terminal, curses cannot start, or the terminal cannot
+  // move its cursor to any place (TERM=dumb, a terminfo entry without "cup"):
+  // the caller then reports that it needs a terminal and ends.
   static std::unique_ptr<TerminalDisplay> open();
   // Restores the terminal.
   ~TerminalDisplay() override;
