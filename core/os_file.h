@@ -38,6 +38,11 @@ class FileSystem {
   virtual std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) = 0;
   // The file's length in bytes, or -1 on error. Leaves the file pointer alone.
   virtual std::int64_t size(FileHandle handle) = 0;
+  // Cuts or extends the file to length bytes; false on error. Leaves the file
+  // pointer alone.
+  virtual bool truncate(FileHandle handle, std::int64_t length) = 0;
+  // Brings the file's data to the disk (fsync); false on error.
+  virtual bool sync(FileHandle handle) = 0;
   // Closes the handle; false on error.
   virtual bool close(FileHandle handle) = 0;
   // Deletes a file; false on error.
@@ -55,6 +60,8 @@ class PosixFileSystem : public FileSystem {
   long write(FileHandle handle, const void* source, std::size_t count) override;
   std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) override;
   std::int64_t size(FileHandle handle) override;
+  bool truncate(FileHandle handle, std::int64_t length) override;
+  bool sync(FileHandle handle) override;
   bool close(FileHandle handle) override;
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
