@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "core/os_file.h"
+#include "core/verse_ref.h"
 
 namespace tolvar {
 
@@ -18,12 +19,22 @@ using WriteFailed = bool;
 class OutputChannel {
 public:
     virtual ~OutputChannel() = default;
+    // The last verse written whole to this channel (none before the first),
+    // from which the Condensed layout decides how much of the reference to
+    // write. Each channel keeps its own: a file, the printer or the editor
+    // is a new channel for each run, the screen's channel lives for the
+    // whole program.
+    const VerseRef& lastVerseOutput() const { return lastVerseOutput_; }
+    void setLastVerseOutput(const VerseRef& verse) { lastVerseOutput_ = verse; }
     // Writes one piece of text; true when it failed.
     virtual WriteFailed writeText(std::string_view text) = 0;
     // Ends the line; true when it failed.
     virtual WriteFailed newLine() = 0;
     // Switches highlighting of the following text on or off.
     virtual void highlight(bool on) = 0;
+
+private:
+    VerseRef lastVerseOutput_{};
 };
 
 // Characters on a line of a file or printer channel before it breaks.

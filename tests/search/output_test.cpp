@@ -55,7 +55,40 @@ TEST(VerseOutput, CondensedPrefixesNameTheBookAndChapterOnlyWhenTheyChange) {
     EXPECT_NE(channel.all.find("\nJohn 3:16 For God so loved"), std::string::npos);
     EXPECT_NE(channel.all.find("\n17:For God sent"), std::string::npos);
     EXPECT_NE(channel.all.find("\n4:1:When therefore the LORD knew"), std::string::npos);
-    EXPECT_EQ(settings.lastVerseOutput, (VerseRef{43, 4, 1}));
+    EXPECT_EQ(channel.lastVerseOutput(), (VerseRef{43, 4, 1}));
+}
+
+// Each channel has its own last verse: a verse of the chapter another
+// channel showed last still gets the reference its own channel needs.
+TEST(VerseOutput, CondensedPrefixesFollowEachChannelsOwnLastVerse) {
+    DataSet data(kOutputBible);
+    ASSERT_TRUE(data.ok());
+    OutputSettings settings;
+    settings.layout = Layout::condensed;
+    RecordingChannel screen;
+    RecordingChannel file;
+    struct Step {
+        RecordingChannel* channel;
+        VerseRef verse;
+        std::string prefix;
+    };
+    const std::vector<Step> steps = {
+        {&screen, {43, 3, 16}, "John 3:16 "},
+        {&file, {43, 3, 17}, "John 3:17 "},  // the screen's John 3 does not count here
+        {&screen, {43, 3, 17}, "17:"},
+        {&file, {43, 4, 1}, "4:1:"},
+        {&screen, {43, 4, 2}, "4:2:"},
+    };
+    for (const Step& step : steps) {
+        const std::size_t before = step.channel->pieces.size();
+        output(data, step.verse, settings, Highlighting{}, *step.channel);
+        ASSERT_GT(step.channel->pieces.size(), before);
+        EXPECT_EQ(step.channel->pieces[before].text, step.prefix) << refText(step.verse);
+    }
+    // A new file channel (the next run) starts with the whole reference again.
+    RecordingChannel nextRun;
+    output(data, VerseRef{43, 4, 2}, settings, Highlighting{}, nextRun);
+    EXPECT_EQ(nextRun.pieces[0].text, "John 4:2 ");
 }
 
 TEST(VerseOutput, ExpandedToAFileGivesReferenceTextAndAnEmptyLine) {
@@ -126,7 +159,7 @@ TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
     };
     for (const Case& c : cases) {
         RecordingChannel channel;
-        settings.lastVerseOutput = c.verse;  // prefix "5:"
+        channel.setLastVerseOutput(c.verse);  // prefix "5:"
         output(data, c.verse, settings, Highlighting{}, channel);
         const std::string prefix = formatReference(c.verse, false, false);
         EXPECT_EQ(channel.all, prefix + c.text + "\n");
@@ -170,7 +203,7 @@ TEST(OutputChannels, FailuresStopTheVerse) {
     EXPECT_TRUE(none.writeText("x"));
     EXPECT_TRUE(none.newLine());
     EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, none, settings, data.text(), Highlighting{}));
-    EXPECT_EQ(settings.lastVerseOutput, VerseRef{});
+    EXPECT_EQ(none.lastVerseOutput(), VerseRef{});
 
     SmallEditor editor(30);
     EditorChannel channel(editor);

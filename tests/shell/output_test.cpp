@@ -74,6 +74,24 @@ TEST(Output, ContextRangeCondensedToADiskFile) {
   EXPECT_EQ(s->output.layout, Layout::expanded);
 }
 
+// In the Condensed layout each run to a file starts with the whole
+// reference, whatever the screen or an earlier run wrote last.
+TEST(Output, CondensedFileRunsStartWithTheWholeReference) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT<Down>BF");  // Genesis 1:2 on the screen and the front mark
+  s.menu("OFC");
+  s.menu("OCD<Enter>y");
+  const std::string first = fileText("tolvar.out");
+  EXPECT_EQ(first.substr(0, first.find('\n')), "Genesis 1:2 And the earth was without form, and void. ");
+  EXPECT_EQ(first.substr(first.rfind('\n', first.size() - 2) + 1),
+            "Revelation 1:1 The grace of our Lord Jesus Christ be with you all. Amen. \n");
+  // One_Verse appends the verse the run stopped at, in the book the last run
+  // ended with: a new run, so a whole reference.
+  s.menu("OOD<Enter>");
+  EXPECT_EQ(fileText("tolvar.out"), first + "Revelation 22:21 \n");
+}
+
 TEST(Output, HighlightsToggle) {
   ShellSession s;
   ASSERT_TRUE(s.start());
