@@ -49,7 +49,7 @@ constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
 // handle every write fails.
 class FileChannel : public OutputChannel {
 public:
-    // No handle: every write fails (a cancelled file dialog).
+    // No handle: every write fails.
     FileChannel() = default;
     // A disk file opened for writing with appending (created when missing);
     // no handle when it cannot be opened.

@@ -66,14 +66,10 @@ void Shell::outputMenu() {
     case scanCodeOf('d'): {
       char name[kFileNameBufferSize] = {};
       std::strncpy(name, kOutputFileDefault, sizeof name - 1);
-      // A cancelled dialog still runs: every write of the channel without a
-      // file fails, so nothing is written.
+      // A cancelled dialog runs nothing: no output, the current verse stays.
       if (askFileName(mainKeys, kOutputFileCaption, kOutputExtension, name)) {
         FileChannel file{std::string(name)};
         runOutput(file, false);
-      } else {
-        FileChannel none;
-        runOutput(none, false);
       }
       break;
     }

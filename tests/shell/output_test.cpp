@@ -54,6 +54,14 @@ TEST(Output, CancelledFileDialogWritesNothing) {
   EXPECT_FALSE(s.menu("OOD<Esc>"));
   EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+  // A cancelled Context run does not move the current verse to the front
+  // mark (Genesis 1:1).
+  s.menu("MT<Down><Down>");
+  ASSERT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
+  EXPECT_FALSE(s.menu("OCD<Esc>"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
+  EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
 }
 
 TEST(Output, ContextRangeCondensedToADiskFile) {
