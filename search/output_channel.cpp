@@ -78,16 +78,35 @@ FileChannel::~FileChannel() {
 }
 
 WriteFailed FileChannel::writeBytes(std::string_view bytes) {
+    if (handle_ != kNoFile) return writeFileBytes(bytes);
     while (!bytes.empty()) {
         long written = -1;
-        if (handle_ != kNoFile) {
-            written = fileSystem().write(handle_, bytes.data(), bytes.size());
-        } else if (spoolerSocket_ >= 0) {
+        if (spoolerSocket_ >= 0) {
             written = send(spoolerSocket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
             if (written < 0 && errno == EINTR) continue;
         }
         if (written <= 0) return true;
         bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return false;
+}
+
+WriteFailed FileChannel::writeFileBytes(std::string_view bytes) {
+    FileSystem& fs = fileSystem();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long written = fs.write(handle_, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            // A write that stopped part way (a full disk, a file-size limit)
+            // is cut off again, so the file ends on the last whole line. If
+            // that fails too there is nothing left to try: the write has
+            // failed either way.
+            const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
+            if (length >= static_cast<std::int64_t>(done))
+                fs.truncate(handle_, length - static_cast<std::int64_t>(done));
+            return true;
+        }
+        done += static_cast<std::size_t>(written);
     }
     return false;
 }

@@ -45,8 +45,9 @@ constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
 // A disk file or the printer. A piece that would make the line longer than
 // kFileLineWidth starts a new line first. The line being written is kept and
 // handed to the system in one write when it ends (a system call per line,
-// not per word), so a failed write shows at the end of its line. Without a
-// handle every write fails.
+// not per word), so a failed write shows at the end of its line; a line that
+// reached a disk file only in part is cut off again, so the file always ends
+// on a whole line. Without a handle every write fails.
 class FileChannel : public OutputChannel {
 public:
     // No handle: every write fails.
@@ -79,6 +80,8 @@ public:
 
 private:
     WriteFailed writeBytes(std::string_view bytes);
+    // Writes to the disk file; a line written only in part is cut off again.
+    WriteFailed writeFileBytes(std::string_view bytes);
 
     FileHandle handle_ = kNoFile;  // a disk file
     int spoolerSocket_ = -1;       // our end of the spooler's standard input

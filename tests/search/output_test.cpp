@@ -227,6 +227,40 @@ TEST(OutputChannels, FailuresStopTheVerse) {
     EXPECT_EQ(readText(data.folder().file("fail.out")), "Genesis 1:1 \n");
 }
 
+// A line that reaches the disk only in part (the disk full, a file-size
+// limit) is cut off again: the file ends on the last whole line.
+TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
+    DataSet data(kOutputBible);
+    ASSERT_TRUE(data.ok());
+    struct Case {
+        const char* what;
+        int failWritesAfter;
+        std::string expected;
+    };
+    // Writes of 10 bytes: the reference line "Genesis 1:1 \n" takes two, the
+    // text line six.
+    const std::vector<Case> cases = {
+        {"in the first line", 1, "old line\n"},
+        {"in the second line", 5, "old line\nGenesis 1:1 \n"},
+        {"at the start of the second line", 2, "old line\nGenesis 1:1 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data.folder().file("short.out");
+        writeFile(path, std::string_view("old line\n"));
+        FaultyFileSystem faulty;
+        faulty.shortWrite = 10;
+        faulty.failWritesAfter = c.failWritesAfter;
+        {
+            ScopedFileSystem scoped(faulty);
+            FileChannel file(path);
+            OutputSettings settings;
+            EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+        }
+        EXPECT_EQ(readText(path), c.expected);
+    }
+}
+
 // A fake print spooler on PATH that copies its standard input to a file.
 class FakeSpooler {
 public:
