@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "core/notice.h"
@@ -322,6 +323,79 @@ TEST(OutputChannels, PrinterThatQuitsEarlyFailsItsWrites) {
         const std::string line(70, 'x');
         for (int i = 0; i < 20000 && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
         EXPECT_TRUE(failed);  // and no SIGPIPE ended the test
+    }
+}
+
+// What the printer channel reports through the notice when the spooler fails
+// or is missing.
+TEST(OutputChannels, PrinterFailuresAreReported) {
+    struct Case {
+        const char* script;  // nullptr: no spooler on PATH
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"/bin/cat > /dev/null", {}},
+        {"exit 1", {"Printing failed: lpr exited with status 1"}},
+        {"/bin/cat > /dev/null; exit 3", {"Printing failed: lpr exited with status 3"}},
+        {"kill -9 $$", {"Printing failed: lpr ended by signal 9"}},
+        {nullptr, {"No printer spooler (lpr or lp) found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no spooler");
+        TempFolder folder;
+        RecordingNotice notice;
+        ScopedNotice scoped(notice);
+        {
+            ScopedPath path(c.script ? fakeSpooler(folder.path(), "lpr", c.script) : folder.path());
+            FileChannel printer{FileChannel::Printer{}};
+            EXPECT_EQ(printer.hasHandle(), c.script != nullptr);
+            printer.writeText("A line.");
+            printer.newLine();
+            printer.finish();
+            EXPECT_FALSE(printer.hasHandle());
+        }
+        EXPECT_EQ(notice.messages, c.messages);
+    }
+}
+
+// A spooler that takes no input, or does not end once its input is closed,
+// does not hold the channel: it asks its stop poll while it waits, and a
+// stop ends the spooler (none of it left running) without a message.
+TEST(OutputChannels, PrinterStopsWhileTheSpoolerHangs) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int lines;  // lines written
+        bool writesFail;
+    };
+    const std::vector<Case> cases = {
+        // Far more than a socket's buffer holds.
+        {"takes no input", "echo $$ > spooler.pid; exec /bin/sleep 600", 100000, true},
+        // Few enough for the socket's buffer.
+        {"does not end", "echo $$ > spooler.pid; /bin/cat > /dev/null; exec /bin/sleep 600", 10, false},
+    };
+    constexpr int kStopAtPoll = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        RecordingNotice notice;
+        ScopedNotice scoped(notice);
+        ScopedPath path(fakeSpooler(folder.path(), "lpr", c.script));
+        int polls = 0;
+        FileChannel printer{FileChannel::Printer{}, [&polls] { return ++polls >= kStopAtPoll; }};
+        ASSERT_TRUE(printer.hasHandle());
+        const std::string line(70, 'x');
+        bool failed = false;
+        for (int i = 0; i < c.lines && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
+        EXPECT_EQ(failed, c.writesFail);
+        EXPECT_EQ(printer.stopped(), c.writesFail);
+        printer.finish();
+        EXPECT_TRUE(printer.stopped());
+        EXPECT_EQ(polls, kStopAtPoll);
+        EXPECT_TRUE(notice.messages.empty());
+        const std::string pid = readText(folder.file("spooler.pid"));
+        ASSERT_FALSE(pid.empty());
+        EXPECT_NE(kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the spooler still runs";
     }
 }
 

@@ -100,6 +100,38 @@ TEST(Output, CondensedFileRunsStartWithTheWholeReference) {
   EXPECT_EQ(fileText("tolvar.out"), first + "Revelation 22:21 \n");
 }
 
+// Output to the printer through fake spoolers: the text arrives, and a
+// failing or missing spooler is named in a message box. Without a spooler
+// nothing is run, so the current verse stays where it was.
+TEST(Output, PrinterThroughTheSpooler) {
+  struct Case {
+    const char* script;  // nullptr: no spooler on PATH
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/bin/cat > printed", ""},
+      {"exit 1", "Printing failed: lpr exited with status 1 : Press any key"},
+      {"kill -9 $$", "Printing failed: lpr ended by signal 9 : Press any key"},
+      {nullptr, "No printer spooler (lpr or lp) found : Press any key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script ? c.script : "no spooler");
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    s.menu("MT<Down>");
+    const std::string here = s.harness.folder();
+    tolvar::testing::ScopedPath path(c.script ? tolvar::testing::fakeSpooler(here, "lpr", c.script) : here);
+    EXPECT_FALSE(s.menu(c.script ? "OOP" : "OCP"));
+    if (c.message.empty()) {
+      EXPECT_FALSE(s.screen().contains("Press any key")) << s.screen().dump();
+      EXPECT_EQ(fileText("printed"), "Genesis 1:2 \nAnd the earth was without form, and void. \n\n");
+    } else {
+      EXPECT_TRUE(s.screen().contains(c.message)) << s.screen().dump();
+    }
+    EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:2 ");
+  }
+}
+
 TEST(Output, HighlightsToggle) {
   ShellSession s;
   ASSERT_TRUE(s.start());
