@@ -69,6 +69,15 @@ std::int64_t PosixFileSystem::size(FileHandle handle) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+bool PosixFileSystem::truncate(FileHandle handle, std::int64_t length) {
+  if (length < 0) return false;
+  int r;
+  do {
+    r = ::ftruncate(handle, static_cast<off_t>(length));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 bool PosixFileSystem::close(FileHandle handle) { return ::close(handle) == 0; }
 
 bool PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }

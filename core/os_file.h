@@ -40,6 +40,9 @@ class FileSystem {
   virtual std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) = 0;
   // The file's length in bytes, or -1 on error. Leaves the file pointer alone.
   virtual std::int64_t size(FileHandle handle) = 0;
+  // Cuts or extends the file to length bytes; false on error. Leaves the file
+  // pointer alone.
+  virtual bool truncate(FileHandle handle, std::int64_t length) = 0;
   // Closes the handle; false on error.
   virtual bool close(FileHandle handle) = 0;
   // Deletes a file; false on error.
@@ -68,6 +71,7 @@ class PosixFileSystem : public FileSystem {
   long write(FileHandle handle, const void* source, std::size_t count) override;
   std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) override;
   std::int64_t size(FileHandle handle) override;
+  bool truncate(FileHandle handle, std::int64_t length) override;
   bool close(FileHandle handle) override;
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;

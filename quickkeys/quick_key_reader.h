@@ -52,8 +52,9 @@ class QuickKeyReader : public KeySource {
   // the record's count goes back to 0 and row 23 shows
   // "Recording quick key F" n " -- Press <Alt>= to end".
   void startRecording(int n);
-  // Writes the table to the reader's file (created or truncated);
-  // "Unable to create macro file" when that fails. Nothing without a name.
+  // Writes the table to the reader's file (QuickKeyTable::save, which keeps
+  // the old file when it fails); "Unable to create macro file" when that
+  // fails. Nothing without a name.
   void saveQuickKeys();
   // The list "Quick keys currently defined" with the status line
   // "Save (Fn) Help", reading one key from the keyboard: F1 or H help on

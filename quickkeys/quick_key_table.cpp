@@ -1,6 +1,7 @@
 // The quick-key table and its 220-byte file.
 #include "quickkeys/quick_key_table.h"
 
+#include "core/file_rewrite.h"
 #include "core/os_file.h"
 
 namespace tolvar {
@@ -54,17 +55,8 @@ std::size_t QuickKeyTable::load(const std::string& fileName) {
 }
 
 bool QuickKeyTable::save(const std::string& fileName) const {
-  FileHandle handle = fileSystem().open(fileName, kOpenWrite | kOpenCreate | kOpenTruncate);
-  if (handle == kNoFile) return false;
   const auto image = toBytes();
-  std::size_t done = 0;
-  while (done < image.size()) {
-    long n = fileSystem().write(handle, image.data() + done, image.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool closed = fileSystem().close(handle);
-  return done == image.size() && closed;
+  return rewriteFile(fileName, image.data(), image.size());
 }
 
 }  // namespace tolvar

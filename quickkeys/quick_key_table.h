@@ -57,8 +57,9 @@ class QuickKeyTable {
   // unreadable or empty file gives an empty table; a short one fills what it
   // holds. Returns the number of bytes read.
   std::size_t load(const std::string& fileName);
-  // Creates or truncates the file and writes the 220 bytes. False when the
-  // file cannot be created or not all bytes were written.
+  // Writes the 220 bytes to a new file beside it and renames that over the
+  // file (rewriteFile), so a failed save keeps the old file. False when any
+  // step failed.
   bool save(const std::string& fileName) const;
 
   // Record k, 0 to 9 (k is taken modulo 10 to stay inside the table).

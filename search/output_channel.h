@@ -4,11 +4,13 @@
 // EditorChannel inserts into an editor through the TextInserter interface.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 #include "core/os_file.h"
+#include "core/verse_ref.h"
 
 namespace tolvar {
 
@@ -18,27 +20,51 @@ using WriteFailed = bool;
 class OutputChannel {
 public:
     virtual ~OutputChannel() = default;
+    // The last verse written whole to this channel (none before the first),
+    // from which the Condensed layout decides how much of the reference to
+    // write. Each channel keeps its own: a file, the printer or the editor
+    // is a new channel for each run, the screen's channel lives for the
+    // whole program.
+    const VerseRef& lastVerseOutput() const { return lastVerseOutput_; }
+    void setLastVerseOutput(const VerseRef& verse) { lastVerseOutput_ = verse; }
     // Writes one piece of text; true when it failed.
     virtual WriteFailed writeText(std::string_view text) = 0;
     // Ends the line; true when it failed.
     virtual WriteFailed newLine() = 0;
     // Switches highlighting of the following text on or off.
     virtual void highlight(bool on) = 0;
+
+private:
+    VerseRef lastVerseOutput_{};
 };
 
 // Characters on a line of a file or printer channel before it breaks.
 constexpr int kFileLineWidth = 80;
 // The print spooler commands tried, in this order, for the printer.
 constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
+// The message when none of them is on PATH.
+constexpr char kNoSpoolerMessage[] = "No printer spooler (lpr or lp) found";
+// While the spooler takes no more input, or has not ended after its input
+// was closed, the printer channel waits this many milliseconds at a time and
+// asks its stop poll in between.
+constexpr int kSpoolerPollMs = 50;
+// How long a spooler that is stopped (SIGTERM) may take to end before it is
+// killed (SIGKILL).
+constexpr int kSpoolerTermGraceMs = 2000;
+
+// Asked by the printer channel whenever it waits for the spooler: true when
+// the user wants the output stopped. The shell's looks at the typed keys.
+using StopPoll = std::function<bool()>;
 
 // A disk file or the printer. A piece that would make the line longer than
 // kFileLineWidth starts a new line first. The line being written is kept and
 // handed to the system in one write when it ends (a system call per line,
-// not per word), so a failed write shows at the end of its line. Without a
-// handle every write fails.
+// not per word), so a failed write shows at the end of its line; a line that
+// reached a disk file only in part is cut off again, so the file always ends
+// on a whole line. Without a handle every write fails.
 class FileChannel : public OutputChannel {
 public:
-    // No handle: every write fails (a cancelled file dialog).
+    // No handle: every write fails.
     FileChannel() = default;
     // A disk file opened for writing with appending (created when missing);
     // no handle when it cannot be opened.
@@ -46,13 +72,32 @@ public:
     // Selects the printer constructor.
     struct Printer {};
     // The printer: the first of kPrintSpoolers found on PATH, started
-    // without a shell with its standard input connected to this channel
-    // (its own output goes to /dev/null). No handle when none is found or it
-    // cannot be started.
-    explicit FileChannel(Printer);
-    // Writes what the current line holds, then closes the file, or ends the
-    // spooler's input and waits for it.
+    // without a shell, in a process group of its own, with its standard
+    // input connected to this channel (its own output goes to /dev/null).
+    // No handle when none is found (kNoSpoolerMessage through the notice)
+    // or it cannot be started ("Printing failed: lpr could not be started").
+    // Writes to the spooler never block: while it takes no input the channel
+    // waits kSpoolerPollMs at a time and asks shouldStop in between; true
+    // stops the output (every later write fails).
+    FileChannel(Printer, StopPoll shouldStop);
+    explicit FileChannel(Printer printer) : FileChannel(printer, StopPoll{}) {}
+    // finish() if it was not called, but without asking shouldStop or
+    // reporting anything: pending text the spooler does not take at once is
+    // dropped, and a spooler that has not ended kSpoolerTermGraceMs after
+    // its input was closed is ended.
     ~FileChannel() override;
+
+    // Writes what the current line holds, then closes the file, or ends the
+    // spooler's input and waits for the spooler to end, asking shouldStop
+    // meanwhile. A stopped spooler is ended with SIGTERM (SIGKILL after
+    // kSpoolerTermGraceMs). A spooler that was not stopped and failed is
+    // reported through the notice: "Printing failed: lpr exited with status
+    // 1", "Printing failed: lpr ended by signal 9". Afterwards the channel
+    // has no handle. Does nothing the second time. Call it where asking and
+    // reporting are welcome (the destructor does neither).
+    void finish();
+    // True once shouldStop asked for the output to stop.
+    bool stopped() const { return stopped_; }
     FileChannel(const FileChannel&) = delete;
     FileChannel& operator=(const FileChannel&) = delete;
 
@@ -68,10 +113,27 @@ public:
 
 private:
     WriteFailed writeBytes(std::string_view bytes);
+    // Writes to the disk file; a line written only in part is cut off again.
+    WriteFailed writeFileBytes(std::string_view bytes);
+    // Writes to the spooler without blocking, asking shouldStop_ while it
+    // takes nothing.
+    WriteFailed writeSpoolerBytes(std::string_view bytes);
+    // True (and stopped_ set) when shouldStop_ asks for a stop.
+    bool stopAsked();
+    // Waits for the spooler to end and reports a failure.
+    void waitForSpooler();
+    // Ends the stopped spooler's process group; its wait status in status.
+    void endSpooler(int& status);
+    // "Printing failed: " with the spooler's name and what.
+    std::string failureMessage(std::string_view what) const;
 
     FileHandle handle_ = kNoFile;  // a disk file
     int spoolerSocket_ = -1;       // our end of the spooler's standard input
-    pid_t spooler_ = -1;
+    pid_t spooler_ = -1;           // also the id of its process group
+    std::string spoolerName_;      // "lpr" or "lp", for the messages
+    StopPoll shouldStop_;
+    bool stopped_ = false;
+    bool quiet_ = false;  // in the destructor: no asking, no reports
     int column_ = 0;
     std::string line_;  // the line being written, not yet handed to the system
 };

@@ -70,9 +70,9 @@ bool OutputWordReader::next() {
 }
 
 bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting) {
+                 const OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting) {
     const bool expanded = settings.layout == Layout::expanded;
-    const VerseRef& last = settings.lastVerseOutput;
+    const VerseRef& last = channel.lastVerseOutput();
     const char* prefix = nullptr;
     if (expanded || verse.book != last.book)
         prefix = formatReference(verse, true, true);
@@ -88,11 +88,11 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
     channel.highlight(false);
     if (expanded && channel.newLine()) return false;
     if (channel.newLine()) return false;
-    settings.lastVerseOutput = verse;
+    channel.setLastVerseOutput(verse);
     return true;
 }
 
-bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, OutputSettings& settings,
+bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
                       ScriptureText& text, const Highlighting& highlighting) {
     VerseRef ref = currentVerse;
     const std::uint8_t* tokens = text.readVerse(ref, false);

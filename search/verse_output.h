@@ -33,7 +33,6 @@ struct OutputSettings {
     int highlightMode = kHighlightCurrentWord;
     int savedHighlightMode = kHighlightCurrentWord;  // what toggleHighlights restores
     OutputScope scope = OutputScope::selected;
-    VerseRef lastVerseOutput{};  // for the Condensed prefixes; shared by all channels
 
     // The Highlights toggle: a mode other than 0 is saved and set to 0;
     // mode 0 gets the saved mode back.
@@ -84,13 +83,14 @@ private:
 // the book changes, else chapter:verse: when the chapter changes, else
 // verse:), the pieces with their highlighting, highlighting off, the line
 // ends (Expanded: the end of the text line and an empty line; Condensed: one
-// line end). The verse becomes the last verse output. False as soon as a
-// write fails.
+// line end). The Condensed prefix compares with the channel's last verse
+// output, and the verse becomes that once it is written whole. False as soon
+// as a write fails.
 bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting);
+                 const OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting);
 
 // Reads the verse without range checks and writes it with outputVerse.
-bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, OutputSettings& settings,
+bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
                       ScriptureText& text, const Highlighting& highlighting);
 
 // "Memory available : <free KiB>K" for the account.

@@ -59,21 +59,28 @@ void Shell::outputMenu() {
       runOutput(display.screenChannel(), true);
       break;
     case scanCodeOf('p'): {
-      FileChannel printer{FileChannel::Printer{}};
-      runOutput(printer, false);
+      // While the spooler takes nothing, the typed keys are read as between
+      // the verses of a run: Esc or Q stops the output.
+      const StopPoll stopTyped = [this] {
+        while (mainKeys.keyWaiting() != kKeyNone) {
+          const auto scan = scanCode(mainKeys.nextKey());
+          if (scan == kScanEsc || scan == scanCodeOf('q')) return true;
+        }
+        return false;
+      };
+      // Without a spooler (the channel has said so) nothing is run.
+      FileChannel printer{FileChannel::Printer{}, stopTyped};
+      if (printer.hasHandle()) runOutput(printer, false);
+      printer.finish();  // waits for the spooler and reports its failure
       break;
     }
     case scanCodeOf('d'): {
       char name[kFileNameBufferSize] = {};
       std::strncpy(name, kOutputFileDefault, sizeof name - 1);
-      // A cancelled dialog still runs: every write of the channel without a
-      // file fails, so nothing is written.
+      // A cancelled dialog runs nothing: no output, the current verse stays.
       if (askFileName(mainKeys, kOutputFileCaption, kOutputExtension, name)) {
         FileChannel file{std::string(name)};
         runOutput(file, false);
-      } else {
-        FileChannel none;
-        runOutput(none, false);
       }
       break;
     }

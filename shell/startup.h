@@ -16,7 +16,8 @@ int runOnDisplay(int argc, const char* const argv[], Display& display);
 
 // The program: takes over the terminal and runs on it. The terminal is put
 // back on a normal end, on a fatal error (registered as its clean-up step)
-// and on SIGINT, SIGTERM and SIGHUP. Without a terminal on standard input and
+// and on SIGINT, SIGTERM and SIGHUP. SIGXFSZ is ignored, so that a write
+// past a file-size limit fails like any other. Without a terminal on standard input and
 // output it reports so on stderr and ends with the fatal exit code.
 int runTolvar(int argc, const char* const argv[]);
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <iterator>
 #include <vector>
 
+#include "core/file_rewrite.h"
+#include "core/os_file.h"
+#include "tests/fixtures/fixtures.h"
 #include "tests/support/screen_harness.h"
 
 namespace tolvar {
@@ -96,6 +100,36 @@ TEST(QuickKeyTable, SaveFailsWhenTheFileCannotBeCreated) {
   test::ScreenHarness h;
   QuickKeyTable table;
   EXPECT_FALSE(table.save("no-such-folder/t.qck"));
+}
+
+// A save that fails part way (the disk full, a file-size limit) leaves the
+// file that was there before, whole, and no temporary file beside it.
+TEST(QuickKeyTable, FailedSaveKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    int failWritesAfter;
+    int failRenamesAfter;
+  };
+  for (const Case c : {Case{"write", 0, -1}, Case{"rename", -1, 0}}) {
+    SCOPED_TRACE(c.what);
+    test::ScreenHarness h;
+    std::vector<std::uint8_t> old(kQuickKeyFileSize, 0);
+    old[22] = 1;  // F2 holds one key: A
+    old[24] = 0x41;
+    old[25] = 0x1E;
+    writeAll("t.qck", old);
+    QuickKeyTable table;
+    table.record(5).count = 1;
+    testing::FaultyFileSystem fs;
+    fs.failWritesAfter = c.failWritesAfter;
+    fs.failRenamesAfter = c.failRenamesAfter;
+    {
+      ScopedFileSystem scoped(fs);
+      EXPECT_FALSE(table.save("t.qck"));
+    }
+    EXPECT_EQ(readAll("t.qck"), old);
+    EXPECT_NE(access(rewriteTemporaryName("t.qck").c_str(), F_OK), 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "core/notice.h"
@@ -55,7 +56,40 @@ TEST(VerseOutput, CondensedPrefixesNameTheBookAndChapterOnlyWhenTheyChange) {
     EXPECT_NE(channel.all.find("\nJohn 3:16 For God so loved"), std::string::npos);
     EXPECT_NE(channel.all.find("\n17:For God sent"), std::string::npos);
     EXPECT_NE(channel.all.find("\n4:1:When therefore the LORD knew"), std::string::npos);
-    EXPECT_EQ(settings.lastVerseOutput, (VerseRef{43, 4, 1}));
+    EXPECT_EQ(channel.lastVerseOutput(), (VerseRef{43, 4, 1}));
+}
+
+// Each channel has its own last verse: a verse of the chapter another
+// channel showed last still gets the reference its own channel needs.
+TEST(VerseOutput, CondensedPrefixesFollowEachChannelsOwnLastVerse) {
+    DataSet data(kOutputBible);
+    ASSERT_TRUE(data.ok());
+    OutputSettings settings;
+    settings.layout = Layout::condensed;
+    RecordingChannel screen;
+    RecordingChannel file;
+    struct Step {
+        RecordingChannel* channel;
+        VerseRef verse;
+        std::string prefix;
+    };
+    const std::vector<Step> steps = {
+        {&screen, {43, 3, 16}, "John 3:16 "},
+        {&file, {43, 3, 17}, "John 3:17 "},  // the screen's John 3 does not count here
+        {&screen, {43, 3, 17}, "17:"},
+        {&file, {43, 4, 1}, "4:1:"},
+        {&screen, {43, 4, 2}, "4:2:"},
+    };
+    for (const Step& step : steps) {
+        const std::size_t before = step.channel->pieces.size();
+        output(data, step.verse, settings, Highlighting{}, *step.channel);
+        ASSERT_GT(step.channel->pieces.size(), before);
+        EXPECT_EQ(step.channel->pieces[before].text, step.prefix) << refText(step.verse);
+    }
+    // A new file channel (the next run) starts with the whole reference again.
+    RecordingChannel nextRun;
+    output(data, VerseRef{43, 4, 2}, settings, Highlighting{}, nextRun);
+    EXPECT_EQ(nextRun.pieces[0].text, "John 4:2 ");
 }
 
 TEST(VerseOutput, ExpandedToAFileGivesReferenceTextAndAnEmptyLine) {
@@ -126,7 +160,7 @@ TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
     };
     for (const Case& c : cases) {
         RecordingChannel channel;
-        settings.lastVerseOutput = c.verse;  // prefix "5:"
+        channel.setLastVerseOutput(c.verse);  // prefix "5:"
         output(data, c.verse, settings, Highlighting{}, channel);
         const std::string prefix = formatReference(c.verse, false, false);
         EXPECT_EQ(channel.all, prefix + c.text + "\n");
@@ -170,7 +204,7 @@ TEST(OutputChannels, FailuresStopTheVerse) {
     EXPECT_TRUE(none.writeText("x"));
     EXPECT_TRUE(none.newLine());
     EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, none, settings, data.text(), Highlighting{}));
-    EXPECT_EQ(settings.lastVerseOutput, VerseRef{});
+    EXPECT_EQ(none.lastVerseOutput(), VerseRef{});
 
     SmallEditor editor(30);
     EditorChannel channel(editor);
@@ -192,6 +226,40 @@ TEST(OutputChannels, FailuresStopTheVerse) {
         EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
     }
     EXPECT_EQ(readText(data.folder().file("fail.out")), "Genesis 1:1 \n");
+}
+
+// A line that reaches the disk only in part (the disk full, a file-size
+// limit) is cut off again: the file ends on the last whole line.
+TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
+    DataSet data(kOutputBible);
+    ASSERT_TRUE(data.ok());
+    struct Case {
+        const char* what;
+        int failWritesAfter;
+        std::string expected;
+    };
+    // Writes of 10 bytes: the reference line "Genesis 1:1 \n" takes two, the
+    // text line six.
+    const std::vector<Case> cases = {
+        {"in the first line", 1, "old line\n"},
+        {"in the second line", 5, "old line\nGenesis 1:1 \n"},
+        {"at the start of the second line", 2, "old line\nGenesis 1:1 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data.folder().file("short.out");
+        writeFile(path, std::string_view("old line\n"));
+        FaultyFileSystem faulty;
+        faulty.shortWrite = 10;
+        faulty.failWritesAfter = c.failWritesAfter;
+        {
+            ScopedFileSystem scoped(faulty);
+            FileChannel file(path);
+            OutputSettings settings;
+            EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+        }
+        EXPECT_EQ(readText(path), c.expected);
+    }
 }
 
 // A fake print spooler on PATH that copies its standard input to a file.
@@ -255,6 +323,79 @@ TEST(OutputChannels, PrinterThatQuitsEarlyFailsItsWrites) {
         const std::string line(70, 'x');
         for (int i = 0; i < 20000 && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
         EXPECT_TRUE(failed);  // and no SIGPIPE ended the test
+    }
+}
+
+// What the printer channel reports through the notice when the spooler fails
+// or is missing.
+TEST(OutputChannels, PrinterFailuresAreReported) {
+    struct Case {
+        const char* script;  // nullptr: no spooler on PATH
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"/bin/cat > /dev/null", {}},
+        {"exit 1", {"Printing failed: lpr exited with status 1"}},
+        {"/bin/cat > /dev/null; exit 3", {"Printing failed: lpr exited with status 3"}},
+        {"kill -9 $$", {"Printing failed: lpr ended by signal 9"}},
+        {nullptr, {"No printer spooler (lpr or lp) found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no spooler");
+        TempFolder folder;
+        RecordingNotice notice;
+        ScopedNotice scoped(notice);
+        {
+            ScopedPath path(c.script ? fakeSpooler(folder.path(), "lpr", c.script) : folder.path());
+            FileChannel printer{FileChannel::Printer{}};
+            EXPECT_EQ(printer.hasHandle(), c.script != nullptr);
+            printer.writeText("A line.");
+            printer.newLine();
+            printer.finish();
+            EXPECT_FALSE(printer.hasHandle());
+        }
+        EXPECT_EQ(notice.messages, c.messages);
+    }
+}
+
+// A spooler that takes no input, or does not end once its input is closed,
+// does not hold the channel: it asks its stop poll while it waits, and a
+// stop ends the spooler (none of it left running) without a message.
+TEST(OutputChannels, PrinterStopsWhileTheSpoolerHangs) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int lines;  // lines written
+        bool writesFail;
+    };
+    const std::vector<Case> cases = {
+        // Far more than a socket's buffer holds.
+        {"takes no input", "echo $$ > spooler.pid; exec /bin/sleep 600", 100000, true},
+        // Few enough for the socket's buffer.
+        {"does not end", "echo $$ > spooler.pid; /bin/cat > /dev/null; exec /bin/sleep 600", 10, false},
+    };
+    constexpr int kStopAtPoll = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        RecordingNotice notice;
+        ScopedNotice scoped(notice);
+        ScopedPath path(fakeSpooler(folder.path(), "lpr", c.script));
+        int polls = 0;
+        FileChannel printer{FileChannel::Printer{}, [&polls] { return ++polls >= kStopAtPoll; }};
+        ASSERT_TRUE(printer.hasHandle());
+        const std::string line(70, 'x');
+        bool failed = false;
+        for (int i = 0; i < c.lines && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
+        EXPECT_EQ(failed, c.writesFail);
+        EXPECT_EQ(printer.stopped(), c.writesFail);
+        printer.finish();
+        EXPECT_TRUE(printer.stopped());
+        EXPECT_EQ(polls, kStopAtPoll);
+        EXPECT_TRUE(notice.messages.empty());
+        const std::string pid = readText(folder.file("spooler.pid"));
+        ASSERT_FALSE(pid.empty());
+        EXPECT_NE(kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the spooler still runs";
     }
 }
 

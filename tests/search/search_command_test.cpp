@@ -314,7 +314,9 @@ TEST(SearchCommandOutput, AFailureOfAnyOneWriteIsKept) {
             }
         }
         std::fclose(stream);
-        if (failAt < 0) EXPECT_EQ(target.written.size(), pieces * piece.size());
+        if (failAt < 0) {
+            EXPECT_EQ(target.written.size(), pieces * piece.size());
+        }
     }
 }
 

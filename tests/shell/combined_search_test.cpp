@@ -637,13 +637,13 @@ TEST(CombinedSearch, QuickKeysPlayIntoTheDialog) {
 TEST(CombinedSearch, SelectedOutputRunsThePattern) {
   Session s;
   ASSERT_TRUE(s.start());
-  // Genesis 1:1 was the last verse output (on the screen): the first prefix
-  // leaves the book and chapter out.
+  // Genesis 1:1 was the last verse on the screen, but the file's first verse
+  // still names its book and chapter: the file is a channel of its own.
   s.menu("CQsun moon<Enter><Esc>OFC");
   s.menu("OSD<Enter>y");
   const std::vector<std::uint8_t> bytes = tolvar::testing::readFile("tolvar.out");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "1:Sun moon star sky. \n2:Sun moon. \n2:1:Sun moon star. \n");
+            "Genesis 1:1 Sun moon star sky. \n2:Sun moon. \n2:1:Sun moon star. \n");
   // The matches were not recorded in the search history.
   EXPECT_EQ(s->searchHistory.size(), 0);
 }

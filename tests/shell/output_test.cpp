@@ -54,6 +54,14 @@ TEST(Output, CancelledFileDialogWritesNothing) {
   EXPECT_FALSE(s.menu("OOD<Esc>"));
   EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+  // A cancelled Context run does not move the current verse to the front
+  // mark (Genesis 1:1).
+  s.menu("MT<Down><Down>");
+  ASSERT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
+  EXPECT_FALSE(s.menu("OCD<Esc>"));
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
+  EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
 }
 
 TEST(Output, ContextRangeCondensedToADiskFile) {
@@ -72,6 +80,57 @@ TEST(Output, ContextRangeCondensedToADiskFile) {
             "Exodus 1:1 Now these are the names of the children of Israel. \n");
   s.menu("OFE");
   EXPECT_EQ(s->output.layout, Layout::expanded);
+}
+
+// In the Condensed layout each run to a file starts with the whole
+// reference, whatever the screen or an earlier run wrote last.
+TEST(Output, CondensedFileRunsStartWithTheWholeReference) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT<Down>BF");  // Genesis 1:2 on the screen and the front mark
+  s.menu("OFC");
+  s.menu("OCD<Enter>y");
+  const std::string first = fileText("tolvar.out");
+  EXPECT_EQ(first.substr(0, first.find('\n')), "Genesis 1:2 And the earth was without form, and void. ");
+  EXPECT_EQ(first.substr(first.rfind('\n', first.size() - 2) + 1),
+            "Revelation 1:1 The grace of our Lord Jesus Christ be with you all. Amen. \n");
+  // One_Verse appends the verse the run stopped at (the last one it wrote),
+  // in the book the last run ended with: a new run, so a whole reference.
+  s.menu("OOD<Enter>");
+  EXPECT_EQ(fileText("tolvar.out"),
+            first + "Revelation 1:1 The grace of our Lord Jesus Christ be with you all. Amen. \n");
+}
+
+// Output to the printer through fake spoolers: the text arrives, and a
+// failing or missing spooler is named in a message box. Without a spooler
+// nothing is run, so the current verse stays where it was.
+TEST(Output, PrinterThroughTheSpooler) {
+  struct Case {
+    const char* script;  // nullptr: no spooler on PATH
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/bin/cat > printed", ""},
+      {"exit 1", "Printing failed: lpr exited with status 1 : Press any key"},
+      {"kill -9 $$", "Printing failed: lpr ended by signal 9 : Press any key"},
+      {nullptr, "No printer spooler (lpr or lp) found : Press any key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script ? c.script : "no spooler");
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    s.menu("MT<Down>");
+    const std::string here = s.harness.folder();
+    tolvar::testing::ScopedPath path(c.script ? tolvar::testing::fakeSpooler(here, "lpr", c.script) : here);
+    EXPECT_FALSE(s.menu(c.script ? "OOP" : "OCP"));
+    if (c.message.empty()) {
+      EXPECT_FALSE(s.screen().contains("Press any key")) << s.screen().dump();
+      EXPECT_EQ(fileText("printed"), "Genesis 1:2 \nAnd the earth was without form, and void. \n\n");
+    } else {
+      EXPECT_TRUE(s.screen().contains(c.message)) << s.screen().dump();
+    }
+    EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:2 ");
+  }
 }
 
 TEST(Output, HighlightsToggle) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# tmux_file_limit_test.sh TOLVAR: tolvar under a file-size limit (ulimit -f)
+# in a real terminal. A long Output to a disk file stops at the limit
+# instead of ending the program: Alt-Q still quits with 0, the terminal is
+# given back in its normal mode (a plain shell reads a typed line after it),
+# and tolvar.out ends on a whole line. Under a limit of 0 bytes, saving the
+# quick keys fails with its message and keeps the old tolvar.qck whole, with
+# no temporary file left. Exits 77 (skipped) without tmux or without the
+# data set (TOLVAR_KJV_DIR).
+set -u
+bin=$1
+sock="tolvar-limit-test-$$"
+source "$(dirname "$0")/../support/tmux_session.sh"
+
+# The limit in KiB (bash's unit for ulimit -f) for the Output run.
+limit_kib=16
+
+# Starts tolvar under `ulimit -f $1`; when it ends the pane shows its exit
+# code and the terminal's mode, then runs a plain sh (no line editor of its
+# own, so it only reads a line when the terminal is in its normal mode).
+start_limited() {
+  tm new-session -d -s t -x 80 -y 25 \
+    "cd '$work' && ulimit -f $1 && TERM=xterm-256color '$bin'; echo \"tolvar ended with \$?\";
+     if stty -a | tr ' ;' '\n\n' | grep -qxE -- '-icanon|-echo'; then echo 'terminal raw'; else echo 'terminal normal'; fi;
+     exec sh"
+}
+
+check_restored() {
+  expect "tolvar ended with 0"
+  expect "terminal normal"
+  [ "$(tm display -p -t t '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  tm send-keys -t t -l 'echo typed-$((6*7))'
+  keys Enter
+  expect "typed-42"
+}
+
+# Output, Context over the whole Bible (the range at its default), to the
+# disk file tolvar.out.
+start_limited "$limit_kib"
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys O
+keys C
+keys D
+expect "Output file"
+keys Enter
+expect "File does not exist, create : (y/n)?"
+keys y
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys M-q
+check_restored
+out="$work/tolvar.out"
+[ -s "$out" ] || fail "tolvar.out is empty or missing"
+size=$(stat -c %s "$out")
+[ "$size" -le $((limit_kib * 1024)) ] || fail "tolvar.out has $size bytes, more than the limit"
+[ "$(tail -c 1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "tolvar.out does not end on a whole line"
+head -c 12 "$out" | grep -qF "Genesis 1:1" || fail "tolvar.out does not start with Genesis 1:1"
+tm kill-session -t t
+
+# Quick keys saved under a limit of 0 bytes: F2 holds "A" in the old file.
+qck="$work/tolvar.qck"
+{ head -c 22 /dev/zero; printf '\001\000\101\036'; head -c 194 /dev/zero; } > "$qck"
+cp "$qck" "$work/old.qck"
+start_limited 0
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys M-=
+expect "Quick keys currently defined"
+keys S
+expect "Unable to create macro file"
+keys Space
+expect_gone "Unable to create macro file"
+keys M-q
+check_restored
+cmp -s "$qck" "$work/old.qck" || fail "tolvar.qck was changed by the failed save"
+leftover=$(ls -A "$work" | grep -F 'tolvar.qck.' || true)
+[ -z "$leftover" ] || fail "a temporary file was left: $leftover"
+echo "tmux file limit: passed"
+exit 0
