@@ -132,6 +132,23 @@ TEST(HelpCompilerTool, CompilesOrExplainsWhyNot) {
   EXPECT_TRUE(readText("bad.hlp").empty());
 }
 
+// The help file is replaced, not written over: a program that has the old
+// one open (tolvar reads each topic from its open file) still reads the old
+// bytes whole, and no temporary file is left beside the new one.
+TEST(HelpCompiler, ReplacesAnOpenHelpFileWithoutTouchingIt) {
+  test::ScreenHarness h;  // temporary folder
+  h.writeFile("good.txt", "%window 1 20 57 20\n%topic Hi\n|ab     cd\n");
+  h.writeFile("out.hlp", std::string(100, 'o'));
+  std::ifstream open("out.hlp", std::ios::binary);
+  ASSERT_TRUE(open);
+  const std::string tool = TOLVAR_HELP_COMPILER;
+  EXPECT_EQ(std::system((tool + " good.txt out.hlp").c_str()), 0);
+  EXPECT_EQ(readText("out.hlp").size(), 16u);
+  const std::string old((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(old, std::string(100, 'o'));
+  EXPECT_EQ(std::system("test $(ls -a | grep -c 'out.hlp') -eq 1"), 0);
+}
+
 #ifdef TOLVAR_PALETTE_WRITER
 TEST(PaletteWriter, WritesTheColourAndMonochromePalettes) {
   test::ScreenHarness h;

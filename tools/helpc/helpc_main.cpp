@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_rewrite.h"
 #include "help_compiler.h"
 
 namespace {
@@ -57,10 +58,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<uint8_t> bytes = tolvar::helpFileBytes(help);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+    // Written under a temporary name and renamed over the old file: a program
+    // that has the old help file open goes on reading it whole.
+    if (!tolvar::rewriteFile(argv[2], bytes.data(), bytes.size())) {
         std::fprintf(stderr, "tolvar-help: cannot write %s\n", argv[2]);
         return 2;
     }

@@ -3,19 +3,16 @@
 // built-in monochrome palette), 13 attribute bytes each (format: ui/palette.h).
 // Exit code 0 on success, 2 for a usage or file error.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "core/file_rewrite.h"
 #include "ui/palette.h"
 
 namespace {
 
 bool writePalette(const std::string& path, bool monochrome) {
     const auto& entries = tolvar::builtInPalette(monochrome);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(entries.data()), static_cast<std::streamsize>(entries.size()));
-    out.close();
-    if (!out) {
+    if (!tolvar::rewriteFile(path, entries.data(), entries.size())) {
         std::fprintf(stderr, "tolvar-palettes: cannot write %s\n", path.c_str());
         return false;
     }
