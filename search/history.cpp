@@ -32,14 +32,6 @@ bool History::backward(VerseRef& verse) {
     return true;
 }
 
-bool History::newest(VerseRef& verse) const {
-    const ListNode* node = list_.front();
-    if (node == nullptr) return false;
-    while (node->next() != nullptr) node = node->next();
-    verse = static_cast<const VerseNode*>(node)->verse;
-    return true;
-}
-
 int History::size() const {
     int n = 0;
     for (const ListNode* node = list_.front(); node != nullptr; node = node->next()) ++n;

@@ -45,8 +45,6 @@ public:
     void toEnd() { list_.toEnd(); }
     // The number of entries; the cursor does not move.
     int size() const;
-    // The newest entry's verse; false when the history is empty.
-    bool newest(VerseRef& verse) const;
     // The verses from the oldest to the newest.
     std::vector<VerseRef> verses() const;
 
