@@ -121,6 +121,20 @@ bool PosixFileSystem::listFolder(const std::string& path, std::vector<std::strin
 
 FileSystem& fileSystem() { return *installed; }
 
+std::size_t writeFully(FileHandle handle, const void* bytes, std::size_t size) {
+  const auto* from = static_cast<const unsigned char*>(bytes);
+  std::size_t done = 0;
+  while (done < size) {
+    const long n = fileSystem().write(handle, from + done, size - done);
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 void setFileSystem(FileSystem* fs) { installed = fs ? fs : &posixFileSystem; }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(installed) { installed = &fs; }

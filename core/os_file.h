@@ -84,6 +84,12 @@ class PosixFileSystem : public FileSystem {
 // The installed file system (the POSIX one unless a test installed another).
 FileSystem& fileSystem();
 
+// Writes all size bytes to handle through the installed file system, going
+// on after short writes. Returns the number of bytes written: size when all
+// were, fewer when a write failed (errno tells why; ENOSPC for a write that
+// took nothing).
+std::size_t writeFully(FileHandle handle, const void* bytes, std::size_t size);
+
 // Installs fs (not owned; it must outlive its use); nullptr restores POSIX.
 void setFileSystem(FileSystem* fs);
 

@@ -135,9 +135,10 @@ class WordTable {
   MemoryCharge chargeOrPurge(std::size_t bytes);
 
   // Releases every loaded occurrence list and its cursor, in index order,
-  // noting in each record where its cursor stood. A second purge in the same command shows "Search pattern too big
-  // for memory" and releases nothing. Any cursor pointer held across a call that
-  // may purge is left dangling: hold word records, never cursors.
+  // noting in each record where its cursor stood. A second purge in the same
+  // command shows "Search pattern too big for memory" and releases nothing.
+  // Any cursor pointer held across a call that may purge is left dangling:
+  // hold word records, never cursors.
   void purge();
   // Ends a command: the next purge may release again.
   void endCommand() { purging_ = false; }

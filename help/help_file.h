@@ -35,8 +35,8 @@
 // the header must give 1 to 127 topics and a window that fits the 80 x 25
 // screen with its frame (the shadow may fall off the screen: a window whose
 // frame ends on the last row or column is shown without the shadow's part
-// beyond it), and every name and text must lie inside
-// the file with a name of at most 21 bytes; otherwise the help system stays
+// beyond it), and every name and text must lie inside the file with a name
+// of at most 21 bytes; otherwise the help system stays
 // closed after the message "Help file damaged: " and the file name. A text
 // longer than kHelpTextBytes is cut to that length; a layout that would
 // overflow its buffer stops where the buffer is full; 0xFF as the last byte

@@ -71,7 +71,7 @@ void nextWordHit(HitNavigation& nav, WordRecord& word) {
     // not been walked yet stands before its first entry: its first occurrence
     // inside the range is its first hit, not one before the front mark.
     WordTable& words = nav.search.words;
-    if (loadOccurrences(words, word) && !resumeAfterPurge(word) && word.cursor->verse == VerseRef{})
+    if (loadToResume(words, word) && word.cursor->verse == VerseRef{})
         seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
     if (!nextOccurrence(words, word, nav.search.backMark)) {
         notice().message("No more occurences");

@@ -97,6 +97,15 @@ inline bool loadOccurrences(WordTable& table, WordRecord& word) {
 // was last rewound, is not loaded, or already stands further on.
 bool resumeAfterPurge(WordRecord& word);
 
+// loadOccurrences for a walk that goes on from where the word stood: a list
+// that a purge released is brought back to that place (resumeAfterPurge).
+// The searches (the main menu's Next, the matcher) load their words this way.
+inline bool loadToResume(WordTable& table, WordRecord& word) {
+  if (!loadOccurrences(table, word)) return false;
+  resumeAfterPurge(word);
+  return true;
+}
+
 // Loads the list and puts the cursor before the first entry (a pending
 // resume after a purge is dropped: the walk starts again on purpose).
 void rewind(WordTable& table, WordRecord& word);

@@ -191,23 +191,15 @@ WriteFailed FileChannel::writeSpoolerBytes(std::string_view bytes) {
 }
 
 WriteFailed FileChannel::writeFileBytes(std::string_view bytes) {
+    const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
+    if (done == bytes.size()) return false;
+    // A write that stopped part way (a full disk, a file-size limit) is cut
+    // off again, so the file ends on the last whole line. If that fails too
+    // there is nothing left to try: the write has failed either way.
     FileSystem& fs = fileSystem();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long written = fs.write(handle_, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) {
-            // A write that stopped part way (a full disk, a file-size limit)
-            // is cut off again, so the file ends on the last whole line. If
-            // that fails too there is nothing left to try: the write has
-            // failed either way.
-            const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
-            if (length >= static_cast<std::int64_t>(done))
-                fs.truncate(handle_, length - static_cast<std::int64_t>(done));
-            return true;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return false;
+    const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
+    if (length >= static_cast<std::int64_t>(done)) fs.truncate(handle_, length - static_cast<std::int64_t>(done));
+    return true;
 }
 
 WriteFailed FileChannel::writeText(std::string_view text) {

@@ -2,6 +2,7 @@
 #include "search/run_output.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/navigation.h"
 #include "core/notice.h"
@@ -20,15 +21,11 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
     // The run ends with the current verse on the last verse it wrote; when it
     // wrote none, the current verse stays where it was.
     const VerseRef before = run.currentVerse;
-    bool wroteAny = false;
-    VerseRef lastWritten{};
+    std::optional<VerseRef> lastWritten;
     const std::function<bool()> showCurrent = [&] {
         const Highlighting highlighting = highlightingFor(run.output, run.currentWord, run.lists);
         const bool written = showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
-        if (written) {
-            wroteAny = true;
-            lastWritten = run.currentVerse;
-        }
+        if (written) lastWritten = run.currentVerse;
         return written;
     };
     run.hooks.pushStatus("Cease Slower Faster Quit");
@@ -63,7 +60,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
             break;
         }
     }
-    run.currentVerse = wroteAny ? lastWritten : before;
+    run.currentVerse = lastWritten.value_or(before);
     run.hooks.popStatus();
 }
 

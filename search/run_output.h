@@ -63,9 +63,9 @@ struct OutputRun {
 
 // Outputs the verses of the output scope through the channel (wait: pause
 // before each verse, on the screen). Context: every verse from the front
-// mark to the back mark is shown, the current verse following. One_Verse: the current verse once. Selected: the matches of the
-// combined search, not recorded in any history; "No active search chain"
-// without generators. Note: the note's text as one piece and a line end.
+// mark to the back mark is shown, the current verse following. One_Verse:
+// the current verse once. Selected: the matches of the combined search, not
+// recorded in any history; "No active search chain" without generators. Note: the note's text as one piece and a line end.
 // A failed write or a false from showTimed ends the run. Afterwards the
 // current verse is the last verse the run wrote, or where it was before the
 // run when it wrote none.

@@ -88,18 +88,10 @@ void markExhausted(WordRecord& word) {
     if (word.loaded()) word.cursor->verse = noVerse;
 }
 
-// Loads the word's list for the running search: a list that a purge released
-// while the search ran goes on where it stood, not at its start.
-bool loadForSearch(WordTable& words, WordRecord& word) {
-    if (!loadOccurrences(words, word)) return false;
-    resumeAfterPurge(word);
-    return true;
-}
-
 // Steps the word on; marks it exhausted when there is no further occurrence
 // inside the range.
 void stepGenerator(WordRecord& word, const SearchContext& context) {
-    if (!loadForSearch(context.words, word) || !nextOccurrence(context.words, word, context.backMark))
+    if (!loadToResume(context.words, word) || !nextOccurrence(context.words, word, context.backMark))
         markExhausted(word);
 }
 
@@ -170,8 +162,10 @@ void prepareSearch(SearchLists& lists, const SearchContext& context) {
     lists.haveRetry = false;
     for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
         stepGenerator(nodeWord(node), context);
-    for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next())
-        if (loadForSearch(context.words, nodeWord(node))) nextOccurrence(context.words, nodeWord(node), context.backMark);
+    for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next()) {
+        WordRecord& word = nodeWord(node);
+        if (loadToResume(context.words, word)) nextOccurrence(context.words, word, context.backMark);
+    }
 }
 
 void startSearch(SearchLists& lists, const SearchContext& context) {
@@ -194,7 +188,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
             WordRecord* best = nullptr;
             for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
                 WordRecord& word = nodeWord(node);
-                if (!loadForSearch(words, word)) return false;
+                if (!loadToResume(words, word)) return false;
                 joinSearch(word, lists, context);
                 const VerseRef verse = word.cursor->verse;
                 if (orderKey(verse) < orderKey(candidate)) {
@@ -207,7 +201,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
             if (best == nullptr) return false;
             // A later generator's load may have released best's list; reload it
             // (a failure ends the search rather than losing its verses).
-            if (!loadForSearch(words, *best)) return false;
+            if (!loadToResume(words, *best)) return false;
             stepGenerator(*best, context);
             lists.lastCandidate = candidate;
             lists.haveCandidate = true;
@@ -216,7 +210,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
         // A list that cannot be loaded ends the call; the next call checks
         // the same verse again, so it is not lost.
         auto unloadable = [&](WordRecord& word) {
-            if (loadForSearch(words, word)) return false;
+            if (loadToResume(words, word)) return false;
             lists.retryCandidate = candidate;
             lists.haveRetry = true;
             return true;

@@ -22,17 +22,6 @@ class InstalledDisplay {
   InstalledDisplay& operator=(const InstalledDisplay&) = delete;
 };
 
-// A write past a file-size limit (ulimit -f) raises SIGXFSZ, which by
-// default ends the program with the terminal left raw. Ignored, the write
-// fails with EFBIG instead and takes the program's normal failure path.
-// False when the signal could not be set to be ignored.
-bool ignoreFileSizeSignal() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  return sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-}
-
 }  // namespace
 
 int runOnDisplay(int argc, const char* const argv[], Display& display) {
@@ -45,10 +34,10 @@ int runOnDisplay(int argc, const char* const argv[], Display& display) {
 }
 
 int runTolvar(int argc, const char* const argv[]) {
-  // sigaction cannot fail for SIGXFSZ and SIG_IGN; should it, a write past
-  // a file-size limit would end the program as it did before, and nothing
-  // else depends on it.
-  static_cast<void>(ignoreFileSizeSignal());
+  // A write past a file-size limit (ulimit -f) raises SIGXFSZ, which by
+  // default ends the program with the terminal left raw. Ignored, the write
+  // fails with EFBIG instead and takes the program's normal failure path.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<TerminalDisplay> terminal = TerminalDisplay::open();
   if (!terminal) fatalError("tolvar needs a terminal on its standard input and output");
   int cleanup = addFatalCleanup(restoreTerminal);

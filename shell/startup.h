@@ -17,8 +17,9 @@ int runOnDisplay(int argc, const char* const argv[], Display& display);
 // The program: takes over the terminal and runs on it. The terminal is put
 // back on a normal end, on a fatal error (registered as its clean-up step)
 // and on SIGINT, SIGTERM and SIGHUP. SIGXFSZ is ignored, so that a write
-// past a file-size limit fails like any other. Without a terminal on standard input and
-// output it reports so on stderr and ends with the fatal exit code.
+// past a file-size limit fails like any other. Without a terminal on
+// standard input and output (or one that cannot place its cursor) it reports
+// so on stderr and ends with the fatal exit code.
 int runTolvar(int argc, const char* const argv[]);
 
 }  // namespace tolvar

@@ -51,17 +51,6 @@ void setHelpHandler(HelpHandler handler, KeySource& defaultKeys) {
   helpHook().defaultKeys = &defaultKeys;
 }
 
-void setHelpHandler(TopicHandler handler) {
-  if (!handler) {
-    resetHelpHandler();
-    return;
-  }
-  helpHook().handler = [handler = std::move(handler)](const char* topic, KeySource&) {
-    handler(topic);
-  };
-  helpHook().defaultKeys = &keyboard();
-}
-
 void setHelpHandler(std::nullptr_t) { resetHelpHandler(); }
 
 void showHelp(const char* topic, KeySource& keys) {

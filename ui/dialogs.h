@@ -71,15 +71,11 @@ bool askFileName(KeySource& keys, std::string_view caption, std::string_view ext
 // What shows help for a topic (null: the help system's default); the viewer
 // reads its keys from `keys`, the key source of whoever asked for help.
 using HelpHandler = std::function<void(const char* topic, KeySource& keys)>;
-// A handler that reads no keys of its own (tests record topics with it).
-using TopicHandler = std::function<void(const char* topic)>;
 
 // Installs the help viewer; `defaultKeys` is the key source that the
 // one-argument showHelp hands it and must stay alive while the handler is
 // installed. An empty handler makes help do nothing.
 void setHelpHandler(HelpHandler handler, KeySource& defaultKeys);
-// Installs a handler that is only told the topic.
-void setHelpHandler(TopicHandler handler);
 // Removes the handler: help does nothing.
 void setHelpHandler(std::nullptr_t);
 // Shows help for a topic through the installed handler, which reads its keys

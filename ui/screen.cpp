@@ -3,6 +3,7 @@
 // brought to the display by refreshScreen.
 #include "ui/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -120,18 +121,27 @@ void drawFrame(int style, std::uint8_t attribute, int top, int left, int right, 
   if (style != kFrameDouble && style != kFrameShadow) return;
   const std::uint8_t* chars = kFrameChars[style];
   std::uint8_t attr = attribute;
-  if (style == kFrameShadow) attr = cellAttribute(getCell(bottom, right)) & 0xF0;
-  putCell(top, left, makeCell(chars[0], attr));
-  putCell(top, right, makeCell(chars[1], attr));
-  putCell(bottom, left, makeCell(chars[2], attr));
-  putCell(bottom, right, makeCell(chars[3], attr));
+  if (style == kFrameShadow) {
+    attr = cellAttribute(getCell(std::min(bottom, kScreenRows - 1), std::min(right, kScreenColumns - 1))) & 0xF0;
+  }
+  // The part of the outline beyond the screen is left out: a cell past the
+  // last column would land on the next row (a window on the last row or
+  // column shows only the part of its shadow that fits).
+  auto put = [attr](int row, int column, std::uint8_t character) {
+    if (row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns)
+      putCell(row, column, makeCell(character, attr));
+  };
+  put(top, left, chars[0]);
+  put(top, right, chars[1]);
+  put(bottom, left, chars[2]);
+  put(bottom, right, chars[3]);
   for (int c = left + 1; c <= right - 1; ++c) {
-    putCell(top, c, makeCell(chars[5], attr));
-    putCell(bottom, c, makeCell(chars[5], attr));
+    put(top, c, chars[5]);
+    put(bottom, c, chars[5]);
   }
   for (int r = top + 1; r <= bottom - 1; ++r) {
-    putCell(r, left, makeCell(chars[4], attr));
-    putCell(r, right, makeCell(chars[4], attr));
+    put(r, left, chars[4]);
+    put(r, right, chars[4]);
   }
 }
 

@@ -76,9 +76,10 @@ void restoreRect(const Cell* buffer, int top, int left, int right, int bottom);
 // fall free with spaces in `attribute`. `lines` equal to the height clears the
 // rectangle; more than the height changes nothing; 0 changes nothing.
 void scrollUp(int lines, int top, int left, int bottom, int right, std::uint8_t attribute);
-// Draws the outline of the rectangle in the given style. Style kFrameShadow
-// ignores `attribute` and uses the background of the cell found at
-// (bottom, right) with a black foreground.
+// Draws the outline of the rectangle in the given style, leaving out its
+// cells beyond the screen. Style kFrameShadow ignores `attribute` and uses
+// the background of the cell found at (bottom, right) (the screen's last
+// row or column for a corner beyond it) with a black foreground.
 void drawFrame(int style, std::uint8_t attribute, int top, int left, int right, int bottom);
 
 // Hook for a mouse pointer; the terminal shows none, so this does nothing.

@@ -13,11 +13,6 @@ namespace tolvar {
 
 namespace {
 
-// The shadow's characters: a full block beside the window, the upper half
-// block below it.
-constexpr std::uint8_t kShadowFull = 0xDB;
-constexpr std::uint8_t kShadowLower = 0xDF;
-
 int& count() {
   static int n = 0;
   return n;
@@ -62,28 +57,6 @@ void TextWindow::savedArea(int& top, int& left, int& bottom, int& right) const {
   right = std::max(outerRight, std::min(outerRight + shadow_, kScreenColumns - 1));
 }
 
-void TextWindow::paintShadow() {
-  const int bottom = top_ + height_ + 1;
-  const int right = left_ + width_ + 1;
-  if (bottom < kScreenRows && right < kScreenColumns) {
-    drawFrame(kFrameShadow, 0, top_, left_, right, bottom);
-    return;
-  }
-  // A window on the last row or column: only the shadow's part on the screen
-  // is drawn (a cell past the last column would land on the next row). Its
-  // colour comes from the last shadow cell that is on the screen.
-  const int lastRow = std::min(bottom, kScreenRows - 1);
-  const int lastColumn = std::min(right, kScreenColumns - 1);
-  const std::uint8_t attribute = cellAttribute(getCell(lastRow, lastColumn)) & 0xF0;
-  if (right < kScreenColumns) {
-    for (int r = top_; r <= lastRow; ++r)
-      putCell(r, right, makeCell(r == bottom ? kShadowLower : kShadowFull, attribute));
-  }
-  if (bottom < kScreenRows) {
-    for (int c = left_; c <= lastColumn; ++c) putCell(bottom, c, makeCell(kShadowLower, attribute));
-  }
-}
-
 bool TextWindow::showWindow() {
   if (isShown()) {
     // Showing twice would overwrite what the first show saved; just repaint.
@@ -107,7 +80,8 @@ void TextWindow::hideWindow() {
 }
 
 void TextWindow::paintWindow() {
-  if (shadow_ != 0) paintShadow();
+  // drawFrame leaves out the shadow's part beyond the screen.
+  if (shadow_ != 0) drawFrame(kFrameShadow, 0, top_, left_, left_ + width_ + 1, top_ + height_ + 1);
   scrollUp(height_, top_, left_, top_ + height_ - 1, left_ + width_ - 1, attribute_);
   if (framed_) {
     drawFrame(kFrameDouble, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);

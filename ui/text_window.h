@@ -128,9 +128,6 @@ class TextWindow {
 
  private:
   void setArea(int top, int left, int width, int height);
-  // Draws the drop shadow, without its part beyond the screen's last row or
-  // column.
-  void paintShadow();
   // The saved rectangle (outer rectangle plus shadow), inclusive.
   void savedArea(int& top, int& left, int& bottom, int& right) const;
   int savedTop_ = 0, savedLeft_ = 0, savedBottom_ = 0, savedRight_ = 0;

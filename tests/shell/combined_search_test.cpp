@@ -616,7 +616,8 @@ TEST(CombinedSearch, HelpTopics) {
   Session s;
   ASSERT_TRUE(s.start());
   std::vector<std::string> topics;
-  setHelpHandler([&topics](const char* topic) { topics.emplace_back(topic ? topic : "(none)"); });
+  setHelpHandler([&topics](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(none)"); },
+                 keyboard());
   EXPECT_FALSE(s.menu("CH<F1><Alt-H>Q<F1>"));
   EXPECT_EQ(topics, (std::vector<std::string>{"Complex Search", "Complex Search", "Complex Search",
                                               "Quick Search"}));

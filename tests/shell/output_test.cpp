@@ -78,6 +78,14 @@ TEST(Output, ContextRangeCondensedToADiskFile) {
             "2:1:Thus the heavens and the earth were finished. \n"
             "2:And on the seventh day God ended his work. \n"
             "Exodus 1:1 Now these are the names of the children of Israel. \n");
+  // The run left the current verse on the last verse it wrote, and the verse
+  // window, which showed Matthew 1:1, shows it now.
+  EXPECT_EQ(referenceText(s->currentVerse), "Exodus 1:1 ");
+  std::vector<std::string> rows = verseRows(s.screen());
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2].substr(0, 14), "Exodus 1:1 Now") << s.screen().dump();
+  EXPECT_EQ(rows.back(), "Israel.");
   s.menu("OFE");
   EXPECT_EQ(s->output.layout, Layout::expanded);
 }

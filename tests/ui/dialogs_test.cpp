@@ -254,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InputLineTest, F1ShowsHelpForItsTopicOrForNone) {
   ScreenHarness h;
   std::vector<std::string> topics;
-  setHelpHandler([&](const char* topic) { topics.push_back(topic == nullptr ? "(none)" : topic); });
+  setHelpHandler([&](const char* topic, KeySource&) { topics.push_back(topic == nullptr ? "(none)" : topic); },
+                 keyboard());
   char text[20] = "";
   h.type("a<F1>b<Enter>");
   ASSERT_TRUE(h.run([&] { inputLine(keyboard(), "Word", text, 20, "Words"); }));

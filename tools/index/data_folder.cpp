@@ -82,15 +82,9 @@ bool writeNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
   }
   undo.created(path);
   OpenFile file(handle);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const long n = fs.write(handle, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      error = "cannot write " + path + ": " + systemError();
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (writeFully(handle, bytes.data(), bytes.size()) != bytes.size()) {
+    error = "cannot write " + path + ": " + systemError();
+    return false;
   }
   if (!fs.sync(handle)) {
     error = "cannot write " + path + " to the disk: " + systemError();

@@ -11,10 +11,10 @@
 // (columns count bytes from 1). Lines end in a line feed or in a carriage
 // return and a line feed; a carriage return anywhere else means CR-only line
 // ends, which are refused. A UTF-8 byte-order mark before the first line is
-// skipped. The input must hold at least one word. The vocabulary holds the words in lower
-// case in the word table's order; a word's frequency is its number of
-// occurrences, its occurrence data the verses it occurs in, each once, each
-// step in the shortest form that expresses it.
+// skipped. The input must hold at least one word. The vocabulary holds the
+// words in lower case in the word table's order; a word's frequency is its
+// number of occurrences, its occurrence data the verses it occurs in, each
+// once, each step in the shortest form that expresses it.
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,9 @@
 // for the bright ones, or monochrome without colour or with NO_COLOR), turns the
 // bytes the terminal sends into key codes with KeyDecoder, reports mouse
 // clicks when asked, shows a message (word-wrapped to the terminal's width)
-// while the terminal is smaller than 80x25 and redraws after a resize. The terminal is put back on every way out:
-// destruction, restoreTerminal, exit, and SIGINT, SIGTERM and SIGHUP.
+// while the terminal is smaller than 80x25 and redraws after a resize. The
+// terminal is put back on every way out: destruction, restoreTerminal, exit,
+// and SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
 #include <memory>
