@@ -3,12 +3,12 @@
 // already loaded (the matcher alone), and the Context output of the whole
 // Bible (31,102 verses, Expanded) through a file channel to a disk file.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "core/concordance.h"
 #include "core/notice.h"
@@ -23,54 +23,54 @@ namespace {
 namespace fs = std::filesystem;
 
 class SilentNotice : public Notice {
-public:
-    void message(std::string_view) override {}
+ public:
+  void message(std::string_view) override {}
 };
 
 // The King James data set, loaded once, with the current folder inside it
 // (the book files are read from the current folder).
 struct LoadedBible {
-    LoadedBible() {
-        const char* dir = std::getenv("TOLVAR_KJV_DIR");
-        if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return;
-        fs::current_path(dir);
-        concordance = std::make_unique<Concordance>();
-        if (!concordance->open()) {
-            concordance.reset();
-            return;
-        }
-        concordance->words().loadBookFiles();
-        concordance->words().load();
+  LoadedBible() {
+    const char* dir = std::getenv("TOLVAR_KJV_DIR");
+    if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return;
+    fs::current_path(dir);
+    concordance = std::make_unique<Concordance>();
+    if (!concordance->open()) {
+      concordance.reset();
+      return;
     }
-    std::unique_ptr<Concordance> concordance;
-    SilentNotice notice;
-    ScopedNotice scoped{notice};
+    concordance->words().loadBookFiles();
+    concordance->words().load();
+  }
+  std::unique_ptr<Concordance> concordance;
+  SilentNotice notice;
+  ScopedNotice scoped{notice};
 };
 
 LoadedBible& bible() {
-    static LoadedBible loaded;
-    return loaded;
+  static LoadedBible loaded;
+  return loaded;
 }
 
 void countPattern(benchmark::State& state, const char* pattern) {
-    LoadedBible& b = bible();
-    if (!b.concordance) {
-        state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
-        return;
-    }
-    WordTable& words = b.concordance->words();
-    SearchLists lists;
-    applyPhrase(lists, words, pattern);
-    const VerseRef front = firstVerse, back = lastVerse;
-    const SearchContext context{words, b.concordance->text(), front, back};
-    VerseRef current = firstVerse;
-    countMatches(lists, context, current);  // loads the lists
-    std::int32_t count = 0;
-    for (auto _ : state) {
-        count = countMatches(lists, context, current);
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["matches"] = count;
+  LoadedBible& b = bible();
+  if (!b.concordance) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  WordTable& words = b.concordance->words();
+  SearchLists lists;
+  applyPhrase(lists, words, pattern);
+  const VerseRef front = firstVerse, back = lastVerse;
+  const SearchContext context{words, b.concordance->text(), front, back};
+  VerseRef current = firstVerse;
+  countMatches(lists, context, current);  // loads the lists
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    count = countMatches(lists, context, current);
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["matches"] = count;
 }
 
 void BM_CountTheLordThyGod(benchmark::State& state) { countPattern(state, "the lord thy god"); }
@@ -80,33 +80,38 @@ void BM_CountInTheBeginningPhrase(benchmark::State& state) { countPattern(state,
 BENCHMARK(BM_CountInTheBeginningPhrase)->Unit(benchmark::kMicrosecond);
 
 void BM_ContextOutputOfTheBibleToADiskFile(benchmark::State& state) {
-    LoadedBible& b = bible();
-    if (!b.concordance) {
-        state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
-        return;
-    }
-    const fs::path file = fs::temp_directory_path() / ("tolvar-search-bench-" + std::to_string(::getpid()) + ".out");
-    SearchLists lists;
-    OutputSettings settings;
-    settings.scope = OutputScope::context;
-    settings.layout = Layout::expanded;
-    const VerseRef front = firstVerse, back = lastVerse;
-    VerseRef current = firstVerse;
-    OutputRunHooks hooks;
-    OutputRun run{SearchContext{b.concordance->words(), b.concordance->text(), front, back}, lists, settings,
-                  current, nullptr, hooks};
-    std::uintmax_t bytes = 0;
-    for (auto _ : state) {
-        fs::remove(file);
-        {
-            FileChannel channel(file.string());
-            runOutput(run, channel, false);
-        }
-        bytes = fs::file_size(file);
-    }
+  LoadedBible& b = bible();
+  if (!b.concordance) {
+    state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  const fs::path file =
+      fs::temp_directory_path() / ("tolvar-search-bench-" + std::to_string(::getpid()) + ".out");
+  SearchLists lists;
+  OutputSettings settings;
+  settings.scope = OutputScope::context;
+  settings.layout = Layout::expanded;
+  const VerseRef front = firstVerse, back = lastVerse;
+  VerseRef current = firstVerse;
+  OutputRunHooks hooks;
+  OutputRun run{SearchContext{b.concordance->words(), b.concordance->text(), front, back},
+                lists,
+                settings,
+                current,
+                nullptr,
+                hooks};
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
     fs::remove(file);
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    {
+      FileChannel channel(file.string());
+      runOutput(run, channel, false);
+    }
+    bytes = fs::file_size(file);
+  }
+  fs::remove(file);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_ContextOutputOfTheBibleToADiskFile)->Unit(benchmark::kMillisecond);
 

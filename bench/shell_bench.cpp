@@ -3,12 +3,12 @@
 // Needs the King James data set: TOLVAR_KJV_DIR, or build/test-data/kjv as
 // the tests make it. Runs in a temporary folder with the data linked in.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "search/output_channel.h"
 #include "shell/shell.h"

@@ -37,7 +37,8 @@ void BufferedFile::attach(FileHandle handle) {
 }
 
 void BufferedFile::fill() {
-  if (!empty_ && position_ >= bufferStart_ && std::int64_t{position_} < std::int64_t{bufferStart_} + capacity_) {
+  if (!empty_ && position_ >= bufferStart_ &&
+      std::int64_t{position_} < std::int64_t{bufferStart_} + capacity_) {
     return;
   }
   flush();

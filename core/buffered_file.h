@@ -42,7 +42,7 @@ class BufferedFile {
   // Sets the logical position, no file access. origin 0: offset; 1: position
   // + offset; 2: size - offset (counted backwards from the end).
   void seek(std::int32_t offset, int origin) {
-    const std::int64_t p = origin == 1 ? std::int64_t{position_} + offset
+    const std::int64_t p = origin == 1   ? std::int64_t{position_} + offset
                            : origin == 2 ? std::int64_t{size_} - offset
                                          : std::int64_t{offset};
     position_ = static_cast<std::int32_t>(p < INT32_MIN ? INT32_MIN : p > INT32_MAX ? INT32_MAX : p);

@@ -1,8 +1,9 @@
 // The memory account: charges, blocks and the program's account.
 #include "core/memory.h"
 
-#include <new>
 #include <unistd.h>
+
+#include <new>
 
 namespace tolvar {
 
@@ -13,8 +14,7 @@ std::size_t physicalMemory() {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
 }
 
-MemoryCharge::MemoryCharge(MemoryCharge&& other) noexcept
-    : account_(other.account_), size_(other.size_) {
+MemoryCharge::MemoryCharge(MemoryCharge&& other) noexcept : account_(other.account_), size_(other.size_) {
   other.account_ = nullptr;
   other.size_ = 0;
 }

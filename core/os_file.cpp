@@ -1,13 +1,14 @@
 // The POSIX file system and the slot that holds the installed one.
 #include "core/os_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tolvar {
 

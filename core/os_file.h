@@ -15,11 +15,11 @@ constexpr FileHandle kNoFile = -1;
 
 // Flags for FileSystem::open; combine with |.
 enum OpenFlags : unsigned {
-  kOpenRead = 1,      // may read
-  kOpenWrite = 2,     // may write
-  kOpenCreate = 4,    // create when missing
-  kOpenTruncate = 8,  // cut to length 0 on opening
-  kOpenAppend = 16,   // every write goes to the end
+  kOpenRead = 1,        // may read
+  kOpenWrite = 2,       // may write
+  kOpenCreate = 4,      // create when missing
+  kOpenTruncate = 8,    // cut to length 0 on opening
+  kOpenAppend = 16,     // every write goes to the end
   kOpenExclusive = 32,  // with kOpenCreate: fail (errno EEXIST) when the file exists
 };
 

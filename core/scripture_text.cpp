@@ -151,7 +151,8 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
 
   readChapterTable();
   const auto chapters = static_cast<std::uint16_t>(chapterBlocks_.size());
-  if (withChecks && ref.chapter > chapters && ref.chapter == kLast) ref.chapter = static_cast<std::uint8_t>(chapters);
+  if (withChecks && ref.chapter > chapters && ref.chapter == kLast)
+    ref.chapter = static_cast<std::uint8_t>(chapters);
   if (ref.chapter == 0 || ref.chapter > chapters) return nothing();
 
   readVerseTable(ref.chapter);

@@ -12,7 +12,7 @@ constexpr std::uint16_t kSmallEditorBufferKiB = 10;
 constexpr std::size_t kMaxExtensionCharacters = 3;
 
 struct StartupSettings {
-  std::string editorExtension{".DOC"};   // default extension of the file editor
+  std::string editorExtension{".DOC"};  // default extension of the file editor
   std::uint16_t editorBufferKiB = kEditorBufferKiB;
   std::size_t editorBufferBytes() const { return std::size_t{editorBufferKiB} * 1024; }
 };

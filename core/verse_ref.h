@@ -21,7 +21,7 @@ struct VerseRef {
 };
 static_assert(sizeof(VerseRef) == 3);
 
-constexpr int kBookTableSize = 66;  // books named by the tables below
+constexpr int kBookTableSize = 66;         // books named by the tables below
 constexpr VerseRef firstVerse{1, 1, 1};    // Genesis 1:1
 constexpr VerseRef lastVerse{66, 22, 21};  // Revelation 22:21
 constexpr VerseRef noVerse{255, 0, 0};     // beyond every real verse

@@ -163,9 +163,7 @@ void WordTable::load() {
   n.progressClose();
 }
 
-WordRecord* WordTable::recordAt(std::uint32_t index) {
-  return index < count_ ? &records_[index] : nullptr;
-}
+WordRecord* WordTable::recordAt(std::uint32_t index) { return index < count_ ? &records_[index] : nullptr; }
 
 const WordRecord* WordTable::recordAt(std::uint32_t index) const {
   return index < count_ ? &records_[index] : nullptr;

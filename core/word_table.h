@@ -40,8 +40,8 @@
 
 namespace tolvar {
 
-constexpr std::uint32_t kMaxWords = 16384;       // word numbers have 14 bits
-constexpr std::uint16_t kMaxWordLength = 2047;   // text length L
+constexpr std::uint32_t kMaxWords = 16384;           // word numbers have 14 bits
+constexpr std::uint16_t kMaxWordLength = 2047;       // text length L
 constexpr std::uint16_t kMaxOccurrenceData = 32767;  // data length D
 constexpr std::size_t kMaxBookFileName = 3;
 constexpr int kMaxBooks = 255;
@@ -55,21 +55,21 @@ int compareWords(std::string_view a, std::string_view b);
 // The in-memory occurrence list of a loaded word and the cursor that walks
 // it (search/occurrences.h has the operations). Owned by its word record.
 struct OccurrenceCursor {
-  VerseRef verse;                 // where the cursor stands; (0,0,0) before the first entry
-  std::uint16_t readPosition = 0; // index into data of the next byte to decode
-  MemoryBlock data;               // the occurrence data, dataLength bytes
-  std::int32_t fileOffset = 0;    // the word's file offset, given back on purge
-  std::uint16_t dataLength = 0;   // D
-  MemoryCharge charge;            // what the cursor itself costs
+  VerseRef verse;                  // where the cursor stands; (0,0,0) before the first entry
+  std::uint16_t readPosition = 0;  // index into data of the next byte to decode
+  MemoryBlock data;                // the occurrence data, dataLength bytes
+  std::int32_t fileOffset = 0;     // the word's file offset, given back on purge
+  std::uint16_t dataLength = 0;    // D
+  MemoryCharge charge;             // what the cursor itself costs
 };
 
 // One word of the vocabulary. Records never move: they are referred to by
 // pointer everywhere (the current word, list nodes, phrase tables).
 struct WordRecord {
-  const char* text = nullptr;     // lower-case text, zero-terminated, in the string pool
-  std::uint16_t length = 0;       // L
-  std::uint16_t frequency = 0;    // from the file
-  std::int32_t fileOffset = 0;    // start of the occurrence data in bible.ind
+  const char* text = nullptr;                // lower-case text, zero-terminated, in the string pool
+  std::uint16_t length = 0;                  // L
+  std::uint16_t frequency = 0;               // from the file
+  std::int32_t fileOffset = 0;               // start of the occurrence data in bible.ind
   std::unique_ptr<OccurrenceCursor> cursor;  // set while the occurrence data is loaded
   // Where the cursor stood when a purge released the list, for the searches
   // that go on across the purge (resumeAfterPurge, search/occurrences.h):
@@ -159,7 +159,7 @@ class WordTable {
   std::uint32_t count_ = 0;
   std::vector<MemoryBlock> pool_;
   std::uint8_t* poolBlock_ = nullptr;  // the last block's bytes
-  std::size_t poolFree_ = 0;  // bytes still free at the bottom of the last block
+  std::size_t poolFree_ = 0;           // bytes still free at the bottom of the last block
   bool purging_ = false;
 };
 

@@ -53,8 +53,8 @@ bool HelpFile::openHelp(std::string_view fileName) {
     messageBox("Help file damaged: " + fileName_);
     return false;
   }
-  helpWindow_ = std::make_unique<TextWindow>(kColourHelp, row_, column_, textWidth_ + 2,
-                                             textHeight_ + 2, true, false, kHelpShadow);
+  helpWindow_ = std::make_unique<TextWindow>(kColourHelp, row_, column_, textWidth_ + 2, textHeight_ + 2,
+                                             true, false, kHelpShadow);
   // Help is shown over a prompt or a menu: the hardware cursor stays where
   // that left it (hidden while help is up).
   helpWindow_->setCursorFollows(false);
@@ -198,7 +198,8 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
     for (int r = 0; r < textHeight_ && r < static_cast<int>(lines.size()); ++r) {
       const std::string& text = lines[static_cast<std::size_t>(r)];
       helpWindow_->setWindowCursor(r, 0);
-      helpWindow_->writeCells(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(textWidth_))));
+      helpWindow_->writeCells(text.data(), static_cast<int>(std::min<std::size_t>(
+                                               text.size(), static_cast<std::size_t>(textWidth_))));
     }
     Key last = kKeyNone;
     current = list.runPickList(keys, current, last);

@@ -17,8 +17,7 @@ void QuickKeyTable::fromBytes(const std::uint8_t* bytes, std::size_t size) {
     record.count = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
     if (record.count > kQuickKeyMaxKeys) record.count = 0;
     for (int i = 0; i < kQuickKeyMaxKeys; ++i)
-      record.keys[static_cast<std::size_t>(i)] =
-          static_cast<Key>(at[2 + 2 * i] | (at[3 + 2 * i] << 8));
+      record.keys[static_cast<std::size_t>(i)] = static_cast<Key>(at[2 + 2 * i] | (at[3 + 2 * i] << 8));
   }
 }
 

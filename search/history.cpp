@@ -7,42 +7,42 @@
 namespace tolvar {
 
 bool VerseNode::matches(const void* key) const {
-    return key != nullptr && *static_cast<const VerseRef*>(key) == verse;
+  return key != nullptr && *static_cast<const VerseRef*>(key) == verse;
 }
 
 void History::recordHit(const VerseRef& verse) {
-    if (list_.count() >= kHistoryCapacity) {
-        list_.rewind();
-        list_.removeCurrent();
-    }
-    list_.append(std::make_unique<VerseNode>(verse));
-    list_.toEnd();
+  if (list_.count() >= kHistoryCapacity) {
+    list_.rewind();
+    list_.removeCurrent();
+  }
+  list_.append(std::make_unique<VerseNode>(verse));
+  list_.toEnd();
 }
 
 bool History::forward(VerseRef& verse) {
-    list_.advance();
-    if (!list_.hasCurrent()) return false;
-    verse = static_cast<VerseNode*>(list_.current())->verse;
-    return true;
+  list_.advance();
+  if (!list_.hasCurrent()) return false;
+  verse = static_cast<VerseNode*>(list_.current())->verse;
+  return true;
 }
 
 bool History::backward(VerseRef& verse) {
-    if (!list_.back()) return false;
-    verse = static_cast<VerseNode*>(list_.current())->verse;
-    return true;
+  if (!list_.back()) return false;
+  verse = static_cast<VerseNode*>(list_.current())->verse;
+  return true;
 }
 
 int History::size() const {
-    int n = 0;
-    for (const ListNode* node = list_.front(); node != nullptr; node = node->next()) ++n;
-    return n;
+  int n = 0;
+  for (const ListNode* node = list_.front(); node != nullptr; node = node->next()) ++n;
+  return n;
 }
 
 std::vector<VerseRef> History::verses() const {
-    std::vector<VerseRef> out;
-    for (const ListNode* node = list_.front(); node != nullptr; node = node->next())
-        out.push_back(static_cast<const VerseNode*>(node)->verse);
-    return out;
+  std::vector<VerseRef> out;
+  for (const ListNode* node = list_.front(); node != nullptr; node = node->next())
+    out.push_back(static_cast<const VerseNode*>(node)->verse);
+  return out;
 }
 
 namespace {
@@ -52,84 +52,84 @@ void show(HitNavigation& nav) { nav.display.present(nav.currentVerse); }
 }  // namespace
 
 void firstOccurrence(HitNavigation& nav, WordRecord& word) {
-    rewind(nav.search.words, word);
-    seekBefore(nav.search.words, word, nav.search.frontMark, nav.search.backMark);
-    nav.display.clearVerseWindow();
-    nav.wordHistory.toEnd();
-    nextWordHit(nav, word);
+  rewind(nav.search.words, word);
+  seekBefore(nav.search.words, word, nav.search.frontMark, nav.search.backMark);
+  nav.display.clearVerseWindow();
+  nav.wordHistory.toEnd();
+  nextWordHit(nav, word);
 }
 
 void nextWordHit(HitNavigation& nav, WordRecord& word) {
-    if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
-    VerseRef verse;
-    if (nav.wordHistory.forward(verse)) {
-        nav.currentVerse = verse;
-        show(nav);
-        return;
-    }
-    // A list that a purge released goes on where it stood. A word that has
-    // not been walked yet stands before its first entry: its first occurrence
-    // inside the range is its first hit, not one before the front mark.
-    WordTable& words = nav.search.words;
-    if (loadToResume(words, word) && word.cursor->verse == VerseRef{})
-        seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
-    if (!nextOccurrence(words, word, nav.search.backMark)) {
-        notice().message("No more occurences");
-        return;
-    }
-    nav.currentVerse = word.cursor->verse;
+  if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+  VerseRef verse;
+  if (nav.wordHistory.forward(verse)) {
+    nav.currentVerse = verse;
     show(nav);
-    nav.wordHistory.recordHit(nav.currentVerse);
+    return;
+  }
+  // A list that a purge released goes on where it stood. A word that has
+  // not been walked yet stands before its first entry: its first occurrence
+  // inside the range is its first hit, not one before the front mark.
+  WordTable& words = nav.search.words;
+  if (loadToResume(words, word) && word.cursor->verse == VerseRef{})
+    seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
+  if (!nextOccurrence(words, word, nav.search.backMark)) {
+    notice().message("No more occurences");
+    return;
+  }
+  nav.currentVerse = word.cursor->verse;
+  show(nav);
+  nav.wordHistory.recordHit(nav.currentVerse);
 }
 
 void previousWordHit(HitNavigation& nav) {
-    if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
-    VerseRef verse;
-    if (!nav.wordHistory.backward(verse)) {
-        notice().message("Exhaused History");
-        return;
-    }
-    nav.currentVerse = verse;
-    show(nav);
+  if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+  VerseRef verse;
+  if (!nav.wordHistory.backward(verse)) {
+    notice().message("Exhaused History");
+    return;
+  }
+  nav.currentVerse = verse;
+  show(nav);
 }
 
 void nextHit(HitNavigation& nav) {
-    if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
-    VerseRef verse;
-    if (nav.searchHistory.forward(verse)) {
-        nav.currentVerse = verse;
-        show(nav);
-        return;
-    }
-    if (!nav.lists.generators.notEmpty()) {
-        notice().message("No active search list");
-        return;
-    }
-    nav.display.pushStatus("Please Wait");
-    if (!findNextMatch(nav.lists, nav.search, nav.currentVerse)) {
-        notice().message("No more occurences");
-    } else {
-        show(nav);
-        nav.searchHistory.recordHit(nav.currentVerse);
-    }
-    nav.display.popStatus();
+  if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+  VerseRef verse;
+  if (nav.searchHistory.forward(verse)) {
+    nav.currentVerse = verse;
+    show(nav);
+    return;
+  }
+  if (!nav.lists.generators.notEmpty()) {
+    notice().message("No active search list");
+    return;
+  }
+  nav.display.pushStatus("Please Wait");
+  if (!findNextMatch(nav.lists, nav.search, nav.currentVerse)) {
+    notice().message("No more occurences");
+  } else {
+    show(nav);
+    nav.searchHistory.recordHit(nav.currentVerse);
+  }
+  nav.display.popStatus();
 }
 
 void previousHit(HitNavigation& nav) {
-    if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
-    VerseRef verse;
-    if (!nav.searchHistory.backward(verse)) {
-        notice().message("Exhausted history");
-        return;
-    }
-    nav.currentVerse = verse;
-    show(nav);
+  if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+  VerseRef verse;
+  if (!nav.searchHistory.backward(verse)) {
+    notice().message("Exhausted history");
+    return;
+  }
+  nav.currentVerse = verse;
+  show(nav);
 }
 
 void startCombinedSearch(HitNavigation& nav) {
-    startSearch(nav.lists, nav.search);
-    nav.searchHistory.toEnd();
-    nextHit(nav);
+  startSearch(nav.lists, nav.search);
+  nav.searchHistory.toEnd();
+  nextHit(nav);
 }
 
 }  // namespace tolvar

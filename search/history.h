@@ -20,58 +20,58 @@ constexpr int kHistoryCapacity = 25;
 
 // A verse in a history.
 class VerseNode : public ListNode {
-public:
-    explicit VerseNode(const VerseRef& verse) : verse(verse) {}
-    // The key is a const VerseRef*: true for an equal verse.
-    bool matches(const void* key) const override;
-    VerseRef verse;
+ public:
+  explicit VerseNode(const VerseRef& verse) : verse(verse) {}
+  // The key is a const VerseRef*: true for an equal verse.
+  bool matches(const void* key) const override;
+  VerseRef verse;
 };
 
 // The last verses reached by one kind of search, with the list's cursor:
 // after a new hit it stands at the end; stepping back puts it on an entry.
 class History {
-public:
-    // Appends the verse, first dropping the oldest entry when the history
-    // holds kHistoryCapacity entries; the cursor is left at the end.
-    void recordHit(const VerseRef& verse);
-    // Moves the cursor one entry on; true (with the entry's verse) when it
-    // then stands on an entry, false at the end.
-    bool forward(VerseRef& verse);
-    // Moves the cursor one entry back (from the end to the last entry); true
-    // with the entry's verse, false when it stood on the first entry or the
-    // history is empty.
-    bool backward(VerseRef& verse);
-    // Cursor after the last entry (Search and S continue the history).
-    void toEnd() { list_.toEnd(); }
-    // The number of entries; the cursor does not move.
-    int size() const;
-    // The verses from the oldest to the newest.
-    std::vector<VerseRef> verses() const;
+ public:
+  // Appends the verse, first dropping the oldest entry when the history
+  // holds kHistoryCapacity entries; the cursor is left at the end.
+  void recordHit(const VerseRef& verse);
+  // Moves the cursor one entry on; true (with the entry's verse) when it
+  // then stands on an entry, false at the end.
+  bool forward(VerseRef& verse);
+  // Moves the cursor one entry back (from the end to the last entry); true
+  // with the entry's verse, false when it stood on the first entry or the
+  // history is empty.
+  bool backward(VerseRef& verse);
+  // Cursor after the last entry (Search and S continue the history).
+  void toEnd() { list_.toEnd(); }
+  // The number of entries; the cursor does not move.
+  int size() const;
+  // The verses from the oldest to the newest.
+  std::vector<VerseRef> verses() const;
 
-private:
-    ItemList list_;
+ private:
+  ItemList list_;
 };
 
 // How hit navigation shows what it reaches: present() shows the current
 // verse in the verse window (the shell writes it through the screen channel);
 // the status hooks push and pop a status-line text ("Please Wait").
 class HitDisplay : public VersePresenter {
-public:
-    // Clears the verse window (the word Search starts afresh).
-    virtual void clearVerseWindow() {}
-    virtual void pushStatus(std::string_view) {}
-    virtual void popStatus() {}
+ public:
+  // Clears the verse window (the word Search starts afresh).
+  virtual void clearVerseWindow() {}
+  virtual void pushStatus(std::string_view) {}
+  virtual void popStatus() {}
 };
 
 // What hit navigation works on; every member belongs to the caller.
 struct HitNavigation {
-    SearchContext search;
-    SearchLists& lists;
-    History& wordHistory;
-    History& searchHistory;
-    OutputSettings& output;
-    VerseRef& currentVerse;
-    HitDisplay& display;
+  SearchContext search;
+  SearchLists& lists;
+  History& wordHistory;
+  History& searchHistory;
+  OutputSettings& output;
+  VerseRef& currentVerse;
+  HitDisplay& display;
 };
 
 // The main menu's Search for the current word: from the front mark; clears

@@ -28,9 +28,7 @@ bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::siz
   std::uint8_t b0 = b[0];
   std::size_t n = occurrenceEntryLength(b0);
   if (n > length - position) return false;
-  auto add = [](std::uint8_t& field, unsigned delta) {
-    field = static_cast<std::uint8_t>(field + delta);
-  };
+  auto add = [](std::uint8_t& field, unsigned delta) { field = static_cast<std::uint8_t>(field + delta); };
   if (b0 >= 0xC0) {
     add(verse.chapter, b[1]);
     add(verse.verse, s6(b0 & 0x3F));

@@ -39,8 +39,14 @@ namespace tolvar {
 constexpr std::array<std::uint8_t, 256> kOccurrenceEntryLengths = [] {
   std::array<std::uint8_t, 256> lengths{};
   for (unsigned b0 = 0; b0 < 256; ++b0) {
-    lengths[b0] = b0 >= 0xC0 ? 2 : b0 >= 0x80 ? 1 : b0 < 0x60 ? 2 : b0 < 0x70 ? 3 : b0 < 0x78 ? 4
-                : b0 < 0x7C ? 5 : b0 < 0x7E ? 6 : 7;
+    lengths[b0] = b0 >= 0xC0   ? 2
+                  : b0 >= 0x80 ? 1
+                  : b0 < 0x60  ? 2
+                  : b0 < 0x70  ? 3
+                  : b0 < 0x78  ? 4
+                  : b0 < 0x7C  ? 5
+                  : b0 < 0x7E  ? 6
+                               : 7;
   }
   return lengths;
 }();
@@ -126,12 +132,10 @@ inline bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& b
 // nextOccurrence fails); returns true if the verse then differs from target
 // (the word does not occur there), false if the word occurs in target.
 // Loads the list first if it is not loaded; true if that fails.
-bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target,
-               const VerseRef& backMark);
+bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark);
 
 // Places the cursor so that the next nextOccurrence delivers the first
 // occurrence at or after target.
-void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target,
-                const VerseRef& backMark);
+void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark);
 
 }  // namespace tolvar

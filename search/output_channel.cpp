@@ -1,15 +1,16 @@
 // File, printer and editor output channels.
 #include "search/output_channel.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <utility>
 
 #include "core/notice.h"
@@ -22,203 +23,204 @@ namespace {
 
 // The full path of an executable named `name` in a folder of PATH, or "".
 std::string findOnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::string_view rest(path);
-    while (true) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        std::string candidate(folder.empty() ? std::string_view(".") : folder);
-        candidate.append("/").append(name);
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) return {};
-        rest.remove_prefix(colon + 1);
-    }
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string_view rest(path);
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    std::string candidate(folder.empty() ? std::string_view(".") : folder);
+    candidate.append("/").append(name);
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return {};
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 }  // namespace
 
 FileChannel::FileChannel(const std::string& path) {
-    handle_ = fileSystem().open(path, kOpenWrite | kOpenCreate | kOpenAppend);
+  handle_ = fileSystem().open(path, kOpenWrite | kOpenCreate | kOpenAppend);
 }
 
 FileChannel::FileChannel(Printer, StopPoll shouldStop) : shouldStop_(std::move(shouldStop)) {
-    std::string program;
-    for (const char* name : kPrintSpoolers) {
-        program = findOnPath(name);
-        spoolerName_ = name;
-        if (!program.empty()) break;
-    }
-    if (program.empty()) {
-        notice().message(kNoSpoolerMessage);
-        return;
-    }
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        notice().message(failureMessage("could not be started"));
-        return;
-    }
-    // The spooler reads a stream socket as its standard input; writes to it
-    // use MSG_NOSIGNAL, so a spooler that dies cannot kill this program with
-    // SIGPIPE. It gets a process group of its own, so that a stop ends
-    // whatever it started too, and the default action for the signals this
-    // program may ignore.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    char* argv[] = {program.data(), nullptr};
-    pid_t child = -1;
-    const int result = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (result != 0) {
-        close(ends[0]);
-        notice().message(failureMessage("could not be started"));
-        return;
-    }
-    spoolerSocket_ = ends[0];
-    spooler_ = child;
+  std::string program;
+  for (const char* name : kPrintSpoolers) {
+    program = findOnPath(name);
+    spoolerName_ = name;
+    if (!program.empty()) break;
+  }
+  if (program.empty()) {
+    notice().message(kNoSpoolerMessage);
+    return;
+  }
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    notice().message(failureMessage("could not be started"));
+    return;
+  }
+  // The spooler reads a stream socket as its standard input; writes to it
+  // use MSG_NOSIGNAL, so a spooler that dies cannot kill this program with
+  // SIGPIPE. It gets a process group of its own, so that a stop ends
+  // whatever it started too, and the default action for the signals this
+  // program may ignore.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  char* argv[] = {program.data(), nullptr};
+  pid_t child = -1;
+  const int result = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (result != 0) {
+    close(ends[0]);
+    notice().message(failureMessage("could not be started"));
+    return;
+  }
+  spoolerSocket_ = ends[0];
+  spooler_ = child;
 }
 
 FileChannel::~FileChannel() {
-    // Reached without finish() (a return or exception past the caller's
-    // finish): nothing is asked or reported any more, a spooler that takes
-    // nothing more is not waited for, and one that has not ended within
-    // kSpoolerTermGraceMs of the end of its input is ended.
-    quiet_ = true;
-    finish();
+  // Reached without finish() (a return or exception past the caller's
+  // finish): nothing is asked or reported any more, a spooler that takes
+  // nothing more is not waited for, and one that has not ended within
+  // kSpoolerTermGraceMs of the end of its input is ended.
+  quiet_ = true;
+  finish();
 }
 
 void FileChannel::finish() {
-    if (!line_.empty()) writeBytes(line_);
-    line_.clear();
-    // A failed close of the output file has nothing left to undo: every
-    // line was handed over, and a failed write ended the run already.
-    if (handle_ != kNoFile) fileSystem().close(handle_);
-    handle_ = kNoFile;
-    if (spoolerSocket_ >= 0) close(spoolerSocket_);  // the spooler sees the end of its input
-    spoolerSocket_ = -1;
-    if (spooler_ > 0) waitForSpooler();
-    spooler_ = -1;
+  if (!line_.empty()) writeBytes(line_);
+  line_.clear();
+  // A failed close of the output file has nothing left to undo: every
+  // line was handed over, and a failed write ended the run already.
+  if (handle_ != kNoFile) fileSystem().close(handle_);
+  handle_ = kNoFile;
+  if (spoolerSocket_ >= 0) close(spoolerSocket_);  // the spooler sees the end of its input
+  spoolerSocket_ = -1;
+  if (spooler_ > 0) waitForSpooler();
+  spooler_ = -1;
 }
 
 std::string FileChannel::failureMessage(std::string_view what) const {
-    return "Printing failed: " + spoolerName_ + " " + std::string(what);
+  return "Printing failed: " + spoolerName_ + " " + std::string(what);
 }
 
 bool FileChannel::stopAsked() {
-    if (!stopped_ && (quiet_ || (shouldStop_ && shouldStop_()))) stopped_ = true;
-    return stopped_;
+  if (!stopped_ && (quiet_ || (shouldStop_ && shouldStop_()))) stopped_ = true;
+  return stopped_;
 }
 
 void FileChannel::waitForSpooler() {
-    int status = 0;
-    for (int waited = 0;; waited += kSpoolerPollMs) {
-        if (quiet_ ? stopped_ || waited >= kSpoolerTermGraceMs : stopAsked()) {
-            endSpooler(status);
-            spooler_ = -1;
-            return;  // stopped: nothing to report
-        }
-        const pid_t ended = waitpid(spooler_, &status, WNOHANG);
-        if (ended == spooler_) break;
-        if (ended < 0 && errno != EINTR) {
-            spooler_ = -1;  // not our child any more: nothing to wait for
-            return;
-        }
-        // A pause: whatever poll returns, the next waitpid tells.
-        poll(nullptr, 0, kSpoolerPollMs);
+  int status = 0;
+  for (int waited = 0;; waited += kSpoolerPollMs) {
+    if (quiet_ ? stopped_ || waited >= kSpoolerTermGraceMs : stopAsked()) {
+      endSpooler(status);
+      spooler_ = -1;
+      return;  // stopped: nothing to report
     }
-    spooler_ = -1;
-    if (quiet_) return;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        notice().message(failureMessage("exited with status " + std::to_string(WEXITSTATUS(status))));
-    else if (WIFSIGNALED(status))
-        notice().message(failureMessage("ended by signal " + std::to_string(WTERMSIG(status))));
+    const pid_t ended = waitpid(spooler_, &status, WNOHANG);
+    if (ended == spooler_) break;
+    if (ended < 0 && errno != EINTR) {
+      spooler_ = -1;  // not our child any more: nothing to wait for
+      return;
+    }
+    // A pause: whatever poll returns, the next waitpid tells.
+    poll(nullptr, 0, kSpoolerPollMs);
+  }
+  spooler_ = -1;
+  if (quiet_) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    notice().message(failureMessage("exited with status " + std::to_string(WEXITSTATUS(status))));
+  else if (WIFSIGNALED(status))
+    notice().message(failureMessage("ended by signal " + std::to_string(WTERMSIG(status))));
 }
 
 void FileChannel::endSpooler(int& status) {
-    // When the spooler has ended already its group is gone and kill fails;
-    // the waitpid below then collects it.
-    kill(-spooler_, SIGTERM);
-    for (int waited = 0; waited < kSpoolerTermGraceMs; waited += kSpoolerPollMs) {
-        const pid_t ended = waitpid(spooler_, &status, WNOHANG);
-        if (ended == spooler_ || (ended < 0 && errno != EINTR)) return;
-        poll(nullptr, 0, kSpoolerPollMs);
-    }
-    kill(-spooler_, SIGKILL);
-    while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {
-    }
+  // When the spooler has ended already its group is gone and kill fails;
+  // the waitpid below then collects it.
+  kill(-spooler_, SIGTERM);
+  for (int waited = 0; waited < kSpoolerTermGraceMs; waited += kSpoolerPollMs) {
+    const pid_t ended = waitpid(spooler_, &status, WNOHANG);
+    if (ended == spooler_ || (ended < 0 && errno != EINTR)) return;
+    poll(nullptr, 0, kSpoolerPollMs);
+  }
+  kill(-spooler_, SIGKILL);
+  while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 WriteFailed FileChannel::writeBytes(std::string_view bytes) {
-    if (handle_ != kNoFile) return writeFileBytes(bytes);
-    if (spoolerSocket_ >= 0) return writeSpoolerBytes(bytes);
-    return true;
+  if (handle_ != kNoFile) return writeFileBytes(bytes);
+  if (spoolerSocket_ >= 0) return writeSpoolerBytes(bytes);
+  return true;
 }
 
 WriteFailed FileChannel::writeSpoolerBytes(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (stopped_) return true;
-        const ssize_t written = send(spoolerSocket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (stopAsked()) return true;
-            // Wait until the spooler takes more, or the pause is over;
-            // either way the next send tells.
-            pollfd ready{spoolerSocket_, POLLOUT, 0};
-            poll(&ready, 1, kSpoolerPollMs);
-            continue;
-        }
-        return true;  // the spooler has gone
+  while (!bytes.empty()) {
+    if (stopped_) return true;
+    const ssize_t written = send(spoolerSocket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
     }
-    return false;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (stopAsked()) return true;
+      // Wait until the spooler takes more, or the pause is over;
+      // either way the next send tells.
+      pollfd ready{spoolerSocket_, POLLOUT, 0};
+      poll(&ready, 1, kSpoolerPollMs);
+      continue;
+    }
+    return true;  // the spooler has gone
+  }
+  return false;
 }
 
 WriteFailed FileChannel::writeFileBytes(std::string_view bytes) {
-    const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
-    if (done == bytes.size()) return false;
-    // A write that stopped part way (a full disk, a file-size limit) is cut
-    // off again, so the file ends on the last whole line. If that fails too
-    // there is nothing left to try: the write has failed either way.
-    FileSystem& fs = fileSystem();
-    const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
-    if (length >= static_cast<std::int64_t>(done)) fs.truncate(handle_, length - static_cast<std::int64_t>(done));
-    return true;
+  const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
+  if (done == bytes.size()) return false;
+  // A write that stopped part way (a full disk, a file-size limit) is cut
+  // off again, so the file ends on the last whole line. If that fails too
+  // there is nothing left to try: the write has failed either way.
+  FileSystem& fs = fileSystem();
+  const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
+  if (length >= static_cast<std::int64_t>(done))
+    fs.truncate(handle_, length - static_cast<std::int64_t>(done));
+  return true;
 }
 
 WriteFailed FileChannel::writeText(std::string_view text) {
-    if (static_cast<long>(column_) + static_cast<long>(text.size()) > kFileLineWidth) {
-        if (newLine()) return true;
-    }
-    column_ += static_cast<int>(text.size());
-    if (!hasHandle()) return true;
-    line_.append(text);
-    return false;
+  if (static_cast<long>(column_) + static_cast<long>(text.size()) > kFileLineWidth) {
+    if (newLine()) return true;
+  }
+  column_ += static_cast<int>(text.size());
+  if (!hasHandle()) return true;
+  line_.append(text);
+  return false;
 }
 
 WriteFailed FileChannel::newLine() {
-    column_ = 0;
-    if (!hasHandle()) return true;
-    line_.push_back('\n');
-    const WriteFailed failed = writeBytes(line_);
-    line_.clear();
-    return failed;
+  column_ = 0;
+  if (!hasHandle()) return true;
+  line_.push_back('\n');
+  const WriteFailed failed = writeBytes(line_);
+  line_.clear();
+  return failed;
 }
 
 WriteFailed EditorChannel::writeText(std::string_view text) { return !editor_.insertText(text); }

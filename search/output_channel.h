@@ -4,10 +4,11 @@
 // EditorChannel inserts into an editor through the TextInserter interface.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "core/os_file.h"
 #include "core/verse_ref.h"
@@ -18,24 +19,24 @@ namespace tolvar {
 using WriteFailed = bool;
 
 class OutputChannel {
-public:
-    virtual ~OutputChannel() = default;
-    // The last verse written whole to this channel (none before the first),
-    // from which the Condensed layout decides how much of the reference to
-    // write. Each channel keeps its own: a file, the printer or the editor
-    // is a new channel for each run, the screen's channel lives for the
-    // whole program.
-    const VerseRef& lastVerseOutput() const { return lastVerseOutput_; }
-    void setLastVerseOutput(const VerseRef& verse) { lastVerseOutput_ = verse; }
-    // Writes one piece of text; true when it failed.
-    virtual WriteFailed writeText(std::string_view text) = 0;
-    // Ends the line; true when it failed.
-    virtual WriteFailed newLine() = 0;
-    // Switches highlighting of the following text on or off.
-    virtual void highlight(bool on) = 0;
+ public:
+  virtual ~OutputChannel() = default;
+  // The last verse written whole to this channel (none before the first),
+  // from which the Condensed layout decides how much of the reference to
+  // write. Each channel keeps its own: a file, the printer or the editor
+  // is a new channel for each run, the screen's channel lives for the
+  // whole program.
+  const VerseRef& lastVerseOutput() const { return lastVerseOutput_; }
+  void setLastVerseOutput(const VerseRef& verse) { lastVerseOutput_ = verse; }
+  // Writes one piece of text; true when it failed.
+  virtual WriteFailed writeText(std::string_view text) = 0;
+  // Ends the line; true when it failed.
+  virtual WriteFailed newLine() = 0;
+  // Switches highlighting of the following text on or off.
+  virtual void highlight(bool on) = 0;
 
-private:
-    VerseRef lastVerseOutput_{};
+ private:
+  VerseRef lastVerseOutput_{};
 };
 
 // Characters on a line of a file or printer channel before it breaks.
@@ -63,88 +64,88 @@ using StopPoll = std::function<bool()>;
 // reached a disk file only in part is cut off again, so the file always ends
 // on a whole line. Without a handle every write fails.
 class FileChannel : public OutputChannel {
-public:
-    // No handle: every write fails.
-    FileChannel() = default;
-    // A disk file opened for writing with appending (created when missing);
-    // no handle when it cannot be opened.
-    explicit FileChannel(const std::string& path);
-    // Selects the printer constructor.
-    struct Printer {};
-    // The printer: the first of kPrintSpoolers found on PATH, started
-    // without a shell, in a process group of its own, with its standard
-    // input connected to this channel (its own output goes to /dev/null).
-    // No handle when none is found (kNoSpoolerMessage through the notice)
-    // or it cannot be started ("Printing failed: lpr could not be started").
-    // Writes to the spooler never block: while it takes no input the channel
-    // waits kSpoolerPollMs at a time and asks shouldStop in between; true
-    // stops the output (every later write fails).
-    FileChannel(Printer, StopPoll shouldStop);
-    explicit FileChannel(Printer printer) : FileChannel(printer, StopPoll{}) {}
-    // finish() if it was not called, but without asking shouldStop or
-    // reporting anything: pending text the spooler does not take at once is
-    // dropped, and a spooler that has not ended kSpoolerTermGraceMs after
-    // its input was closed is ended.
-    ~FileChannel() override;
+ public:
+  // No handle: every write fails.
+  FileChannel() = default;
+  // A disk file opened for writing with appending (created when missing);
+  // no handle when it cannot be opened.
+  explicit FileChannel(const std::string& path);
+  // Selects the printer constructor.
+  struct Printer {};
+  // The printer: the first of kPrintSpoolers found on PATH, started
+  // without a shell, in a process group of its own, with its standard
+  // input connected to this channel (its own output goes to /dev/null).
+  // No handle when none is found (kNoSpoolerMessage through the notice)
+  // or it cannot be started ("Printing failed: lpr could not be started").
+  // Writes to the spooler never block: while it takes no input the channel
+  // waits kSpoolerPollMs at a time and asks shouldStop in between; true
+  // stops the output (every later write fails).
+  FileChannel(Printer, StopPoll shouldStop);
+  explicit FileChannel(Printer printer) : FileChannel(printer, StopPoll{}) {}
+  // finish() if it was not called, but without asking shouldStop or
+  // reporting anything: pending text the spooler does not take at once is
+  // dropped, and a spooler that has not ended kSpoolerTermGraceMs after
+  // its input was closed is ended.
+  ~FileChannel() override;
 
-    // Writes what the current line holds, then closes the file, or ends the
-    // spooler's input and waits for the spooler to end, asking shouldStop
-    // meanwhile. A stopped spooler is ended with SIGTERM (SIGKILL after
-    // kSpoolerTermGraceMs). A spooler that was not stopped and failed is
-    // reported through the notice: "Printing failed: lpr exited with status
-    // 1", "Printing failed: lpr ended by signal 9". Afterwards the channel
-    // has no handle. Does nothing the second time. Call it where asking and
-    // reporting are welcome (the destructor does neither).
-    void finish();
-    // True once shouldStop asked for the output to stop.
-    bool stopped() const { return stopped_; }
-    FileChannel(const FileChannel&) = delete;
-    FileChannel& operator=(const FileChannel&) = delete;
+  // Writes what the current line holds, then closes the file, or ends the
+  // spooler's input and waits for the spooler to end, asking shouldStop
+  // meanwhile. A stopped spooler is ended with SIGTERM (SIGKILL after
+  // kSpoolerTermGraceMs). A spooler that was not stopped and failed is
+  // reported through the notice: "Printing failed: lpr exited with status
+  // 1", "Printing failed: lpr ended by signal 9". Afterwards the channel
+  // has no handle. Does nothing the second time. Call it where asking and
+  // reporting are welcome (the destructor does neither).
+  void finish();
+  // True once shouldStop asked for the output to stop.
+  bool stopped() const { return stopped_; }
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
 
-    bool hasHandle() const { return handle_ != kNoFile || spoolerSocket_ >= 0; }
-    int column() const { return column_; }
+  bool hasHandle() const { return handle_ != kNoFile || spoolerSocket_ >= 0; }
+  int column() const { return column_; }
 
-    // Adds the piece to the line (ending the line first if it does not fit).
-    WriteFailed writeText(std::string_view text) override;
-    // Resets the column and writes the line with its line feed.
-    WriteFailed newLine() override;
-    // Files and the printer show no highlighting.
-    void highlight(bool) override {}
+  // Adds the piece to the line (ending the line first if it does not fit).
+  WriteFailed writeText(std::string_view text) override;
+  // Resets the column and writes the line with its line feed.
+  WriteFailed newLine() override;
+  // Files and the printer show no highlighting.
+  void highlight(bool) override {}
 
-private:
-    WriteFailed writeBytes(std::string_view bytes);
-    // Writes to the disk file; a line written only in part is cut off again.
-    WriteFailed writeFileBytes(std::string_view bytes);
-    // Writes to the spooler without blocking, asking shouldStop_ while it
-    // takes nothing.
-    WriteFailed writeSpoolerBytes(std::string_view bytes);
-    // True (and stopped_ set) when shouldStop_ asks for a stop.
-    bool stopAsked();
-    // Waits for the spooler to end and reports a failure.
-    void waitForSpooler();
-    // Ends the stopped spooler's process group; its wait status in status.
-    void endSpooler(int& status);
-    // "Printing failed: " with the spooler's name and what.
-    std::string failureMessage(std::string_view what) const;
+ private:
+  WriteFailed writeBytes(std::string_view bytes);
+  // Writes to the disk file; a line written only in part is cut off again.
+  WriteFailed writeFileBytes(std::string_view bytes);
+  // Writes to the spooler without blocking, asking shouldStop_ while it
+  // takes nothing.
+  WriteFailed writeSpoolerBytes(std::string_view bytes);
+  // True (and stopped_ set) when shouldStop_ asks for a stop.
+  bool stopAsked();
+  // Waits for the spooler to end and reports a failure.
+  void waitForSpooler();
+  // Ends the stopped spooler's process group; its wait status in status.
+  void endSpooler(int& status);
+  // "Printing failed: " with the spooler's name and what.
+  std::string failureMessage(std::string_view what) const;
 
-    FileHandle handle_ = kNoFile;  // a disk file
-    int spoolerSocket_ = -1;       // our end of the spooler's standard input
-    pid_t spooler_ = -1;           // also the id of its process group
-    std::string spoolerName_;      // "lpr" or "lp", for the messages
-    StopPoll shouldStop_;
-    bool stopped_ = false;
-    bool quiet_ = false;  // in the destructor: no asking, no reports
-    int column_ = 0;
-    std::string line_;  // the line being written, not yet handed to the system
+  FileHandle handle_ = kNoFile;  // a disk file
+  int spoolerSocket_ = -1;       // our end of the spooler's standard input
+  pid_t spooler_ = -1;           // also the id of its process group
+  std::string spoolerName_;      // "lpr" or "lp", for the messages
+  StopPoll shouldStop_;
+  bool stopped_ = false;
+  bool quiet_ = false;  // in the destructor: no asking, no reports
+  int column_ = 0;
+  std::string line_;  // the line being written, not yet handed to the system
 };
 
 // What an editor offers to verse output: insertion at its cursor.
 class TextInserter {
-public:
-    virtual ~TextInserter() = default;
-    // Inserts the text at the cursor; false when the editor refuses it (no
-    // room, or no text loaded).
-    virtual bool insertText(std::string_view text) = 0;
+ public:
+  virtual ~TextInserter() = default;
+  // Inserts the text at the cursor; false when the editor refuses it (no
+  // room, or no text loaded).
+  virtual bool insertText(std::string_view text) = 0;
 };
 
 // The paragraph end an editor channel inserts for a new line.
@@ -152,15 +153,15 @@ constexpr std::string_view kEditorParagraphEnd = "\r\n\r\n";
 
 // Verse output into an editor (the file editor or a note's editor).
 class EditorChannel : public OutputChannel {
-public:
-    explicit EditorChannel(TextInserter& editor) : editor_(editor) {}
-    WriteFailed writeText(std::string_view text) override;
-    // Inserts a paragraph end (kEditorParagraphEnd).
-    WriteFailed newLine() override;
-    void highlight(bool) override {}
+ public:
+  explicit EditorChannel(TextInserter& editor) : editor_(editor) {}
+  WriteFailed writeText(std::string_view text) override;
+  // Inserts a paragraph end (kEditorParagraphEnd).
+  WriteFailed newLine() override;
+  void highlight(bool) override {}
 
-private:
-    TextInserter& editor_;
+ private:
+  TextInserter& editor_;
 };
 
 }  // namespace tolvar

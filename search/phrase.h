@@ -22,17 +22,17 @@ namespace tolvar {
 constexpr int kPhraseFieldSize = 69;
 
 enum class PhraseStatus {
-    ok,        // words were taken
-    noWords,   // the input held no word (prefixes only, or nothing)
-    tooLong,   // more than kMaxPhraseWords words ("Phrase too long")
+  ok,       // words were taken
+  noWords,  // the input held no word (prefixes only, or nothing)
+  tooLong,  // more than kMaxPhraseWords words ("Phrase too long")
 };
 
 // A typed phrase taken apart, before any word is looked up.
 struct ParsedPhrase {
-    PhraseStatus status = PhraseStatus::noWords;
-    bool plain = true;           // no "#" and no "@" prefix
-    std::int8_t radius = 0;      // from "@" and the character after it
-    std::vector<std::string> words;  // in typed order
+  PhraseStatus status = PhraseStatus::noWords;
+  bool plain = true;               // no "#" and no "@" prefix
+  std::int8_t radius = 0;          // from "@" and the character after it
+  std::vector<std::string> words;  // in typed order
 };
 
 // Reads the prefixes and splits the rest into words. Prefixes, until another
@@ -46,8 +46,8 @@ ParsedPhrase parsePhrase(std::string_view typed);
 
 // A typed word that the vocabulary lacks and the word used in its place.
 struct WordSubstitution {
-    std::string typed;
-    const WordRecord* used;
+  std::string typed;
+  const WordRecord* used;
 };
 
 // What the "Phrase" dialog does with the text it read. The phrase length and

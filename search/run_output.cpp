@@ -12,56 +12,57 @@ namespace tolvar {
 void TimedDelay::faster() { milliseconds = std::max(0, milliseconds - kFasterStepMs); }
 
 void TimedDelay::slower() {
-    if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
+  if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
 }
 
 bool OutputRunHooks::showTimed(bool, const std::function<bool()>& showCurrent) { return showCurrent(); }
 
 void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
-    // The run ends with the current verse on the last verse it wrote; when it
-    // wrote none, the current verse stays where it was.
-    const VerseRef before = run.currentVerse;
-    std::optional<VerseRef> lastWritten;
-    const std::function<bool()> showCurrent = [&] {
-        const Highlighting highlighting = highlightingFor(run.output, run.currentWord, run.lists);
-        const bool written = showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
-        if (written) lastWritten = run.currentVerse;
-        return written;
-    };
-    run.hooks.pushStatus("Cease Slower Faster Quit");
-    switch (run.output.scope) {
-        case OutputScope::context:
-            run.currentVerse = run.search.frontMark;
-            while (!less(run.search.backMark, run.currentVerse)) {
-                if (!run.hooks.showTimed(wait, showCurrent)) break;
-                const VerseRef shown = run.currentVerse;
-                ++run.currentVerse.verse;
-                if (settle(run.currentVerse, run.search.text, nullptr)) break;
-                // A chapter of 255 verses wraps the verse number to 0, which
-                // settles backwards: stop rather than go round again.
-                if (!less(shown, run.currentVerse)) break;
-            }
-            break;
-        case OutputScope::oneVerse:
-            showCurrent();
-            break;
-        case OutputScope::selected:
-            startSearch(run.lists, run.search);
-            if (!run.lists.generators.notEmpty()) {
-                notice().message("No active search chain");
-                break;
-            }
-            while (findNextMatch(run.lists, run.search, run.currentVerse))
-                if (!run.hooks.showTimed(wait, showCurrent)) break;
-            break;
-        case OutputScope::note: {
-            std::string text;
-            if (run.hooks.noteText(text) && !channel.writeText(text)) channel.newLine();
-            break;
-        }
+  // The run ends with the current verse on the last verse it wrote; when it
+  // wrote none, the current verse stays where it was.
+  const VerseRef before = run.currentVerse;
+  std::optional<VerseRef> lastWritten;
+  const std::function<bool()> showCurrent = [&] {
+    const Highlighting highlighting = highlightingFor(run.output, run.currentWord, run.lists);
+    const bool written =
+        showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
+    if (written) lastWritten = run.currentVerse;
+    return written;
+  };
+  run.hooks.pushStatus("Cease Slower Faster Quit");
+  switch (run.output.scope) {
+    case OutputScope::context:
+      run.currentVerse = run.search.frontMark;
+      while (!less(run.search.backMark, run.currentVerse)) {
+        if (!run.hooks.showTimed(wait, showCurrent)) break;
+        const VerseRef shown = run.currentVerse;
+        ++run.currentVerse.verse;
+        if (settle(run.currentVerse, run.search.text, nullptr)) break;
+        // A chapter of 255 verses wraps the verse number to 0, which
+        // settles backwards: stop rather than go round again.
+        if (!less(shown, run.currentVerse)) break;
+      }
+      break;
+    case OutputScope::oneVerse:
+      showCurrent();
+      break;
+    case OutputScope::selected:
+      startSearch(run.lists, run.search);
+      if (!run.lists.generators.notEmpty()) {
+        notice().message("No active search chain");
+        break;
+      }
+      while (findNextMatch(run.lists, run.search, run.currentVerse))
+        if (!run.hooks.showTimed(wait, showCurrent)) break;
+      break;
+    case OutputScope::note: {
+      std::string text;
+      if (run.hooks.noteText(text) && !channel.writeText(text)) channel.newLine();
+      break;
     }
-    run.currentVerse = lastWritten.value_or(before);
-    run.hooks.popStatus();
+  }
+  run.currentVerse = lastWritten.value_or(before);
+  run.hooks.popStatus();
 }
 
 }  // namespace tolvar

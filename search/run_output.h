@@ -26,49 +26,48 @@ constexpr int kMaxDelayMs = 32767;
 
 // The delay before each verse of a run on the screen, kept for the whole run.
 struct TimedDelay {
-    int milliseconds = kInitialDelayMs;
-    // F: 50 ms less, not below 0.
-    void faster();
-    // S: 100 ms more, unless that would pass kMaxDelayMs.
-    void slower();
+  int milliseconds = kInitialDelayMs;
+  // F: 50 ms less, not below 0.
+  void faster();
+  // S: 100 ms more, unless that would pass kMaxDelayMs.
+  void slower();
 };
 
 // What a run asks of the user interface. The defaults suit a run without a
 // screen: every verse is shown at once, no keys are read, there is no note.
 class OutputRunHooks {
-public:
-    virtual ~OutputRunHooks() = default;
-    // Shows the current verse once (showTimed). showCurrent writes it to the
-    // run's channel and returns false when the output failed. Returns false
-    // to stop the run (the user quit, or the output failed). The shell's
-    // version waits for the delay when wait is set and handles the keys
-    // typed meanwhile; the default returns showCurrent().
-    virtual bool showTimed(bool wait, const std::function<bool()>& showCurrent);
-    // Around the whole run: "Cease Slower Faster Quit".
-    virtual void pushStatus(std::string_view) {}
-    virtual void popStatus() {}
-    // The open note's text for the Note scope; false when there is none.
-    virtual bool noteText(std::string&) { return false; }
+ public:
+  virtual ~OutputRunHooks() = default;
+  // Shows the current verse once (showTimed). showCurrent writes it to the
+  // run's channel and returns false when the output failed. Returns false
+  // to stop the run (the user quit, or the output failed). The shell's
+  // version waits for the delay when wait is set and handles the keys
+  // typed meanwhile; the default returns showCurrent().
+  virtual bool showTimed(bool wait, const std::function<bool()>& showCurrent);
+  // Around the whole run: "Cease Slower Faster Quit".
+  virtual void pushStatus(std::string_view) {}
+  virtual void popStatus() {}
+  // The open note's text for the Note scope; false when there is none.
+  virtual bool noteText(std::string&) { return false; }
 };
 
 // What a run works on; every member belongs to the caller.
 struct OutputRun {
-    SearchContext search;
-    SearchLists& lists;
-    OutputSettings& output;
-    VerseRef& currentVerse;
-    const WordRecord* currentWord;
-    OutputRunHooks& hooks;
+  SearchContext search;
+  SearchLists& lists;
+  OutputSettings& output;
+  VerseRef& currentVerse;
+  const WordRecord* currentWord;
+  OutputRunHooks& hooks;
 };
 
 // Outputs the verses of the output scope through the channel (wait: pause
 // before each verse, on the screen). Context: every verse from the front
 // mark to the back mark is shown, the current verse following. One_Verse:
 // the current verse once. Selected: the matches of the combined search, not
-// recorded in any history; "No active search chain" without generators. Note: the note's text as one piece and a line end.
-// A failed write or a false from showTimed ends the run. Afterwards the
-// current verse is the last verse the run wrote, or where it was before the
-// run when it wrote none.
+// recorded in any history; "No active search chain" without generators. Note: the note's text as one piece
+// and a line end. A failed write or a false from showTimed ends the run. Afterwards the current verse is the
+// last verse the run wrote, or where it was before the run when it wrote none.
 void runOutput(OutputRun& run, OutputChannel& channel, bool wait);
 
 }  // namespace tolvar

@@ -10,89 +10,93 @@ namespace tolvar {
 bool WordNode::matches(const void* key) const { return key == static_cast<const void*>(word_); }
 
 ItemList& chosenList(SearchLists& lists, ListChoice choice) {
-    switch (choice) {
-        case ListChoice::generators: return lists.generators;
-        case ListChoice::restricters: return lists.restricters;
-        case ListChoice::eliminators: break;
-    }
-    return lists.eliminators;
+  switch (choice) {
+    case ListChoice::generators:
+      return lists.generators;
+    case ListChoice::restricters:
+      return lists.restricters;
+    case ListChoice::eliminators:
+      break;
+  }
+  return lists.eliminators;
 }
 
 bool isOnList(const ItemList& list, const WordRecord* word) {
-    for (const ListNode* node = list.front(); node != nullptr; node = node->next())
-        if (&nodeWord(node) == word) return true;
-    return false;
+  for (const ListNode* node = list.front(); node != nullptr; node = node->next())
+    if (&nodeWord(node) == word) return true;
+  return false;
 }
 
 bool addToList(ItemList& list, WordRecord& word, WordTable& words) {
-    if (isOnList(list, &word)) {
-        notice().message("Word already on search list");
-        return false;
-    }
-    MemoryCharge charge = words.chargeOrPurge(kSearchNodeBytes);
-    if (!charge) {
-        notice().message("Out of memory");
-        return false;
-    }
-    // Rarest first; a new word goes in front of the words of equal frequency.
-    list.rewind();
-    while (list.hasCurrent() && nodeWord(list.current()).frequency < word.frequency) list.advance();
-    list.insert(std::make_unique<WordNode>(word, std::move(charge)));
-    return true;
+  if (isOnList(list, &word)) {
+    notice().message("Word already on search list");
+    return false;
+  }
+  MemoryCharge charge = words.chargeOrPurge(kSearchNodeBytes);
+  if (!charge) {
+    notice().message("Out of memory");
+    return false;
+  }
+  // Rarest first; a new word goes in front of the words of equal frequency.
+  list.rewind();
+  while (list.hasCurrent() && nodeWord(list.current()).frequency < word.frequency) list.advance();
+  list.insert(std::make_unique<WordNode>(word, std::move(charge)));
+  return true;
 }
 
 bool removeFromList(ItemList& list, const WordRecord* word) {
-    list.find(word);
-    if (!list.hasCurrent()) {
-        notice().message("Word not on search list");
-        return false;
-    }
-    list.removeCurrent();
-    return true;
+  list.find(word);
+  if (!list.hasCurrent()) {
+    notice().message("Word not on search list");
+    return false;
+  }
+  list.removeCurrent();
+  return true;
 }
 
 std::vector<const WordRecord*> showList(const ItemList& list) {
-    std::vector<const WordRecord*> out;
-    for (const ListNode* node = list.front(); node != nullptr; node = node->next()) out.push_back(&nodeWord(node));
-    return out;
+  std::vector<const WordRecord*> out;
+  for (const ListNode* node = list.front(); node != nullptr; node = node->next())
+    out.push_back(&nodeWord(node));
+  return out;
 }
 
 void applyToList(SearchLists& lists, ListChoice choice, bool add, WordRecord& word, WordTable& words) {
-    ItemList& list = chosenList(lists, choice);
-    if (add)
-        addToList(list, word, words);
-    else
-        removeFromList(list, &word);
-    lists.phraseLength = 0;
+  ItemList& list = chosenList(lists, choice);
+  if (add)
+    addToList(list, word, words);
+  else
+    removeFromList(list, &word);
+  lists.phraseLength = 0;
 }
 
 void wipeLists(SearchLists& lists) {
-    lists.generators.clear();
-    lists.restricters.clear();
-    lists.eliminators.clear();
-    lists.phraseLength = 0;
-    lists.matchCount = -1;
+  lists.generators.clear();
+  lists.restricters.clear();
+  lists.eliminators.clear();
+  lists.phraseLength = 0;
+  lists.matchCount = -1;
 }
 
 void prepareList(ItemList& list, const SearchContext& context) {
-    for (const ListNode* node = list.front(); node != nullptr; node = node->next()) {
-        WordRecord& word = nodeWord(node);
-        rewind(context.words, word);
-        seekBefore(context.words, word, context.frontMark, context.backMark);
-    }
+  for (const ListNode* node = list.front(); node != nullptr; node = node->next()) {
+    WordRecord& word = nodeWord(node);
+    rewind(context.words, word);
+    seekBefore(context.words, word, context.frontMark, context.backMark);
+  }
 }
 
 namespace {
 
 void markExhausted(WordRecord& word) {
-    if (word.loaded()) word.cursor->verse = noVerse;
+  if (word.loaded()) word.cursor->verse = noVerse;
 }
 
 // Steps the word on; marks it exhausted when there is no further occurrence
 // inside the range.
 void stepGenerator(WordRecord& word, const SearchContext& context) {
-    if (!loadToResume(context.words, word) || !nextOccurrence(context.words, word, context.backMark))
-        markExhausted(word);
+  if (!loadToResume(context.words, word) || !nextOccurrence(context.words, word, context.backMark))
+    markExhausted(word);
 }
 
 // A generator that stands before its first entry, (0, 0, 0), was added to
@@ -102,17 +106,17 @@ void stepGenerator(WordRecord& word, const SearchContext& context) {
 // none has been). Every other generator goes on from where its cursor
 // stands, even when another search moved that shared cursor.
 void joinSearch(WordRecord& word, const SearchLists& lists, const SearchContext& context) {
-    if (!word.loaded() || word.cursor->verse != VerseRef{}) return;
-    for (;;) {
-        if (!nextOccurrence(context.words, word, context.backMark)) {
-            markExhausted(word);
-            return;
-        }
-        const std::uint32_t verse = orderKey(word.cursor->verse);
-        const bool behind = verse < orderKey(lists.searchFloor) ||
-                            (lists.haveCandidate && verse <= orderKey(lists.lastCandidate));
-        if (!behind) return;
+  if (!word.loaded() || word.cursor->verse != VerseRef{}) return;
+  for (;;) {
+    if (!nextOccurrence(context.words, word, context.backMark)) {
+      markExhausted(word);
+      return;
     }
+    const std::uint32_t verse = orderKey(word.cursor->verse);
+    const bool behind = verse < orderKey(lists.searchFloor) ||
+                        (lists.haveCandidate && verse <= orderKey(lists.lastCandidate));
+    if (!behind) return;
+  }
 }
 
 // advanceTo for a loaded word, with the walk done here on the cursor: the
@@ -122,133 +126,135 @@ void joinSearch(WordRecord& word, const SearchLists& lists, const SearchContext&
 // the end of the data or at a verse after the back mark (which stays in the
 // cursor); true if the word does not occur in target.
 inline bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
-    OccurrenceCursor& cursor = *word.cursor;
-    const std::uint32_t wanted = orderKey(target);
-    const std::uint32_t last = orderKey(backMark);
-    const std::uint8_t* data = cursor.data.data();
-    const std::size_t length = cursor.dataLength;
-    // The walk works on the verse as its order key and on a copy of the
-    // position, both kept in registers; the one-byte entry (the verse moves
-    // on within the chapter, most entries of a common word) is decoded on
-    // the key itself, every other entry by the full decoder.
-    std::size_t position = cursor.readPosition;
-    std::uint32_t key = orderKey(cursor.verse);
-    while (key < wanted && position < length) {
-        const std::uint8_t b0 = data[position];
-        if ((b0 & 0xC0) == 0x80) {
-            key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
-            ++position;
-        } else {
-            VerseRef verse = fromOrderKey(key);
-            std::size_t next = position;
-            if (!decodeLongOccurrence(data, length, next, verse)) break;
-            position = next;
-            key = orderKey(verse);
-        }
-        if (key > last) break;
+  OccurrenceCursor& cursor = *word.cursor;
+  const std::uint32_t wanted = orderKey(target);
+  const std::uint32_t last = orderKey(backMark);
+  const std::uint8_t* data = cursor.data.data();
+  const std::size_t length = cursor.dataLength;
+  // The walk works on the verse as its order key and on a copy of the
+  // position, both kept in registers; the one-byte entry (the verse moves
+  // on within the chapter, most entries of a common word) is decoded on
+  // the key itself, every other entry by the full decoder.
+  std::size_t position = cursor.readPosition;
+  std::uint32_t key = orderKey(cursor.verse);
+  while (key < wanted && position < length) {
+    const std::uint8_t b0 = data[position];
+    if ((b0 & 0xC0) == 0x80) {
+      key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
+      ++position;
+    } else {
+      VerseRef verse = fromOrderKey(key);
+      std::size_t next = position;
+      if (!decodeLongOccurrence(data, length, next, verse)) break;
+      position = next;
+      key = orderKey(verse);
     }
-    cursor.readPosition = static_cast<std::uint16_t>(position);
-    cursor.verse = fromOrderKey(key);
-    return cursor.verse != target;
+    if (key > last) break;
+  }
+  cursor.readPosition = static_cast<std::uint16_t>(position);
+  cursor.verse = fromOrderKey(key);
+  return cursor.verse != target;
 }
 
 }  // namespace
 
 void prepareSearch(SearchLists& lists, const SearchContext& context) {
-    preparePattern(lists);
-    lists.searchFloor = context.frontMark;
-    lists.lastCandidate = VerseRef{};
-    lists.haveCandidate = false;
-    lists.haveRetry = false;
-    for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
-        stepGenerator(nodeWord(node), context);
-    for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next()) {
-        WordRecord& word = nodeWord(node);
-        if (loadToResume(context.words, word)) nextOccurrence(context.words, word, context.backMark);
-    }
+  preparePattern(lists);
+  lists.searchFloor = context.frontMark;
+  lists.lastCandidate = VerseRef{};
+  lists.haveCandidate = false;
+  lists.haveRetry = false;
+  for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
+    stepGenerator(nodeWord(node), context);
+  for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next()) {
+    WordRecord& word = nodeWord(node);
+    if (loadToResume(context.words, word)) nextOccurrence(context.words, word, context.backMark);
+  }
 }
 
 void startSearch(SearchLists& lists, const SearchContext& context) {
-    prepareList(lists.restricters, context);
-    prepareList(lists.generators, context);
-    prepareList(lists.eliminators, context);
-    prepareSearch(lists, context);
+  prepareList(lists.restricters, context);
+  prepareList(lists.generators, context);
+  prepareList(lists.eliminators, context);
+  prepareSearch(lists, context);
 }
 
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
-    WordTable& words = context.words;
-    for (;;) {
-        VerseRef candidate = noVerse;
-        if (lists.haveRetry) {
-            // The last call ran out of memory while it checked this verse.
-            candidate = lists.retryCandidate;
-            lists.haveRetry = false;
-        } else {
-            // The smallest verse among the generators; the others standing on it move on.
-            WordRecord* best = nullptr;
-            for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
-                WordRecord& word = nodeWord(node);
-                if (!loadToResume(words, word)) return false;
-                joinSearch(word, lists, context);
-                const VerseRef verse = word.cursor->verse;
-                if (orderKey(verse) < orderKey(candidate)) {
-                    candidate = verse;
-                    best = &word;
-                } else if (verse == candidate && verse != noVerse) {
-                    stepGenerator(word, context);
-                }
-            }
-            if (best == nullptr) return false;
-            // A later generator's load may have released best's list; reload it
-            // (a failure ends the search rather than losing its verses).
-            if (!loadToResume(words, *best)) return false;
-            stepGenerator(*best, context);
-            lists.lastCandidate = candidate;
-            lists.haveCandidate = true;
+  WordTable& words = context.words;
+  for (;;) {
+    VerseRef candidate = noVerse;
+    if (lists.haveRetry) {
+      // The last call ran out of memory while it checked this verse.
+      candidate = lists.retryCandidate;
+      lists.haveRetry = false;
+    } else {
+      // The smallest verse among the generators; the others standing on it move on.
+      WordRecord* best = nullptr;
+      for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
+        WordRecord& word = nodeWord(node);
+        if (!loadToResume(words, word)) return false;
+        joinSearch(word, lists, context);
+        const VerseRef verse = word.cursor->verse;
+        if (orderKey(verse) < orderKey(candidate)) {
+          candidate = verse;
+          best = &word;
+        } else if (verse == candidate && verse != noVerse) {
+          stepGenerator(word, context);
         }
-
-        // A list that cannot be loaded ends the call; the next call checks
-        // the same verse again, so it is not lost.
-        auto unloadable = [&](WordRecord& word) {
-            if (loadToResume(words, word)) return false;
-            lists.retryCandidate = candidate;
-            lists.haveRetry = true;
-            return true;
-        };
-        bool rejected = false;
-        for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected; node = node->next()) {
-            WordRecord& word = nodeWord(node);
-            if (unloadable(word)) return false;
-            rejected = skipTo(word, candidate, context.backMark);
-        }
-        for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected; node = node->next()) {
-            WordRecord& word = nodeWord(node);
-            if (unloadable(word)) return false;
-            rejected = !skipTo(word, candidate, context.backMark);
-        }
-        if (rejected) continue;
-
-        bool accepted = true;
-        if (lists.radius != 0)
-            accepted = proximityTest(lists, context.text, candidate);
-        else if (lists.phraseLength != 0)
-            accepted = phraseTest(lists, context.text, candidate);
-        if (accepted) {
-            currentVerse = candidate;
-            return true;
-        }
+      }
+      if (best == nullptr) return false;
+      // A later generator's load may have released best's list; reload it
+      // (a failure ends the search rather than losing its verses).
+      if (!loadToResume(words, *best)) return false;
+      stepGenerator(*best, context);
+      lists.lastCandidate = candidate;
+      lists.haveCandidate = true;
     }
+
+    // A list that cannot be loaded ends the call; the next call checks
+    // the same verse again, so it is not lost.
+    auto unloadable = [&](WordRecord& word) {
+      if (loadToResume(words, word)) return false;
+      lists.retryCandidate = candidate;
+      lists.haveRetry = true;
+      return true;
+    };
+    bool rejected = false;
+    for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected;
+         node = node->next()) {
+      WordRecord& word = nodeWord(node);
+      if (unloadable(word)) return false;
+      rejected = skipTo(word, candidate, context.backMark);
+    }
+    for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected;
+         node = node->next()) {
+      WordRecord& word = nodeWord(node);
+      if (unloadable(word)) return false;
+      rejected = !skipTo(word, candidate, context.backMark);
+    }
+    if (rejected) continue;
+
+    bool accepted = true;
+    if (lists.radius != 0)
+      accepted = proximityTest(lists, context.text, candidate);
+    else if (lists.phraseLength != 0)
+      accepted = phraseTest(lists, context.text, candidate);
+    if (accepted) {
+      currentVerse = candidate;
+      return true;
+    }
+  }
 }
 
 std::int32_t countMatches(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
-    startSearch(lists, context);
-    lists.matchCount = 0;
-    if (!lists.generators.notEmpty()) {
-        notice().message("No active search list");
-        return 0;
-    }
-    while (findNextMatch(lists, context, currentVerse)) ++lists.matchCount;
-    return lists.matchCount;
+  startSearch(lists, context);
+  lists.matchCount = 0;
+  if (!lists.generators.notEmpty()) {
+    notice().message("No active search list");
+    return 0;
+  }
+  while (findNextMatch(lists, context, currentVerse)) ++lists.matchCount;
+  return lists.matchCount;
 }
 
 }  // namespace tolvar

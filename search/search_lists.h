@@ -25,59 +25,59 @@ constexpr std::size_t kSearchNodeBytes = 10;
 
 // A node of a search list: refers to a word record, never owns it.
 class WordNode : public ListNode {
-public:
-    WordNode(WordRecord& word, MemoryCharge charge) : word_(&word), charge_(std::move(charge)) {}
-    WordRecord& word() const { return *word_; }
-    // The key is a const WordRecord*: true for the same record.
-    bool matches(const void* key) const override;
+ public:
+  WordNode(WordRecord& word, MemoryCharge charge) : word_(&word), charge_(std::move(charge)) {}
+  WordRecord& word() const { return *word_; }
+  // The key is a const WordRecord*: true for the same record.
+  bool matches(const void* key) const override;
 
-private:
-    WordRecord* word_;
-    MemoryCharge charge_;
+ private:
+  WordRecord* word_;
+  MemoryCharge charge_;
 };
 
 // The pattern of the combined search and the state of a running search. The
 // shell holds one for the whole run; the quick search (phrase.h) fills it too.
 struct SearchLists {
-    ItemList generators;   // "Generators (verse must contain at least one)"
-    ItemList restricters;  // "Restricters (verse must contain all)"
-    ItemList eliminators;  // "Eliminators (verse must not contain)"
+  ItemList generators;   // "Generators (verse must contain at least one)"
+  ItemList restricters;  // "Restricters (verse must contain all)"
+  ItemList eliminators;  // "Eliminators (verse must not contain)"
 
-    // The exact phrase in typed order, or (during a proximity search) the
-    // restricters; phraseLength entries are valid. 0 when there is no phrase.
-    std::array<WordRecord*, kMaxPhraseWords> phrase{};
-    int phraseLength = 0;
-    // failure[p]: the longest proper border of the first p phrase words. One
-    // entry more than the phrase table holds, so a border of the whole phrase
-    // has room (it is computed but never read).
-    std::array<std::uint8_t, kMaxPhraseWords + 1> failure{};
-    // Proximity radius in words (a signed byte as typed); 0 when none.
-    std::int8_t radius = 0;
-    // Verses found by the last count; -1 when not counted since the last change.
-    std::int32_t matchCount = -1;
-    // Set when a mark of the range moved; the combined-search dialog drops
-    // its count and clears it.
-    bool rangeChanged = false;
+  // The exact phrase in typed order, or (during a proximity search) the
+  // restricters; phraseLength entries are valid. 0 when there is no phrase.
+  std::array<WordRecord*, kMaxPhraseWords> phrase{};
+  int phraseLength = 0;
+  // failure[p]: the longest proper border of the first p phrase words. One
+  // entry more than the phrase table holds, so a border of the whole phrase
+  // has room (it is computed but never read).
+  std::array<std::uint8_t, kMaxPhraseWords + 1> failure{};
+  // Proximity radius in words (a signed byte as typed); 0 when none.
+  std::int8_t radius = 0;
+  // Verses found by the last count; -1 when not counted since the last change.
+  std::int32_t matchCount = -1;
+  // Set when a mark of the range moved; the combined-search dialog drops
+  // its count and clears it.
+  bool rangeChanged = false;
 
-    // The running search: the front mark it was prepared with and the last
-    // verse taken from the generators, so that a generator added while it
-    // runs joins it after the verses already dealt with.
-    VerseRef searchFloor{};
-    VerseRef lastCandidate{};
-    bool haveCandidate = false;
-    // A verse taken from the generators whose check could not be finished
-    // because a list could not be loaded; the next findNextMatch checks it.
-    VerseRef retryCandidate{};
-    bool haveRetry = false;
+  // The running search: the front mark it was prepared with and the last
+  // verse taken from the generators, so that a generator added while it
+  // runs joins it after the verses already dealt with.
+  VerseRef searchFloor{};
+  VerseRef lastCandidate{};
+  bool haveCandidate = false;
+  // A verse taken from the generators whose check could not be finished
+  // because a list could not be loaded; the next findNextMatch checks it.
+  VerseRef retryCandidate{};
+  bool haveRetry = false;
 };
 
 // Where a search runs: the word table with the concordance, the scripture
 // text, and the front and back marks (owned by the caller).
 struct SearchContext {
-    WordTable& words;
-    ScriptureText& text;
-    const VerseRef& frontMark;
-    const VerseRef& backMark;
+  WordTable& words;
+  ScriptureText& text;
+  const VerseRef& frontMark;
+  const VerseRef& backMark;
 };
 
 enum class ListChoice { generators, restricters, eliminators };

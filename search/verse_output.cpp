@@ -12,96 +12,99 @@ constexpr char kOpeningBracket = '(';
 
 // Whether a word token follows the separators starting at position.
 bool wordFollows(const std::uint8_t* position) {
-    while (*position < kFirstWordByte) ++position;
-    return !(position[0] == 0xFF && position[1] == 0xFF);
+  while (*position < kFirstWordByte) ++position;
+  return !(position[0] == 0xFF && position[1] == 0xFF);
 }
 
 }  // namespace
 
 void OutputSettings::toggleHighlights() {
-    if (highlightMode != kHighlightOff) {
-        savedHighlightMode = highlightMode;
-        highlightMode = kHighlightOff;
-    } else {
-        highlightMode = savedHighlightMode;
-    }
+  if (highlightMode != kHighlightOff) {
+    savedHighlightMode = highlightMode;
+    highlightMode = kHighlightOff;
+  } else {
+    highlightMode = savedHighlightMode;
+  }
 }
 
 bool Highlighting::highlights(const WordRecord* word) const {
-    switch (mode) {
-        case kHighlightCurrentWord: return word == currentWord;
-        case kHighlightSearchWords:
-            return lists != nullptr && (isOnList(lists->generators, word) || isOnList(lists->restricters, word));
-        default: return false;
-    }
+  switch (mode) {
+    case kHighlightCurrentWord:
+      return word == currentWord;
+    case kHighlightSearchWords:
+      return lists != nullptr && (isOnList(lists->generators, word) || isOnList(lists->restricters, word));
+    default:
+      return false;
+  }
 }
 
 Highlighting highlightingFor(const OutputSettings& settings, const WordRecord* currentWord,
                              const SearchLists& lists) {
-    return Highlighting{settings.highlightMode, currentWord, &lists};
+  return Highlighting{settings.highlightMode, currentWord, &lists};
 }
 
 OutputWordReader::OutputWordReader(const ScriptureText& text, const std::uint8_t* tokens,
                                    const Highlighting& highlighting)
     : text_(text), position_(tokens), highlighting_(highlighting) {
-    piece_.reserve(kPieceBufferSize);
+  piece_.reserve(kPieceBufferSize);
 }
 
 bool OutputWordReader::next() {
+  piece_.clear();
+  highlighted_ = false;
+  int caseCode = 0;
+  const WordRecord* word = text_.nextWord(position_, piece_, caseCode);
+  if (word == nullptr) {
     piece_.clear();
-    highlighted_ = false;
-    int caseCode = 0;
-    const WordRecord* word = text_.nextWord(position_, piece_, caseCode);
-    if (word == nullptr) {
-        piece_.clear();
-        return false;
-    }
-    highlighted_ = highlighting_.highlights(word);
-    appendWordText(*word, caseCode, piece_);
-    while (*position_ < kFirstWordByte) {
-        // "word (which) and", not "word( which) and": an opening bracket
-        // belongs to the word after it.
-        if (*position_ == kOpeningBracket && wordFollows(position_)) break;
-        piece_.push_back(static_cast<char>(*position_));
-        ++position_;
-    }
-    piece_.push_back(' ');
-    return true;
+    return false;
+  }
+  highlighted_ = highlighting_.highlights(word);
+  appendWordText(*word, caseCode, piece_);
+  while (*position_ < kFirstWordByte) {
+    // "word (which) and", not "word( which) and": an opening bracket
+    // belongs to the word after it.
+    if (*position_ == kOpeningBracket && wordFollows(position_)) break;
+    piece_.push_back(static_cast<char>(*position_));
+    ++position_;
+  }
+  piece_.push_back(' ');
+  return true;
 }
 
 bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 const OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting) {
-    const bool expanded = settings.layout == Layout::expanded;
-    const VerseRef& last = channel.lastVerseOutput();
-    const char* prefix = nullptr;
-    if (expanded || verse.book != last.book)
-        prefix = formatReference(verse, true, true);
-    else
-        prefix = formatReference(verse, false, verse.chapter != last.chapter);
-    if (channel.writeText(prefix)) return false;
-    if (expanded && channel.newLine()) return false;
-    OutputWordReader reader(text, tokens, highlighting);
-    while (reader.next()) {
-        channel.highlight(reader.highlighted());
-        if (channel.writeText(reader.piece())) return false;
-    }
-    channel.highlight(false);
-    if (expanded && channel.newLine()) return false;
-    if (channel.newLine()) return false;
-    channel.setLastVerseOutput(verse);
-    return true;
+                 const OutputSettings& settings, const ScriptureText& text,
+                 const Highlighting& highlighting) {
+  const bool expanded = settings.layout == Layout::expanded;
+  const VerseRef& last = channel.lastVerseOutput();
+  const char* prefix = nullptr;
+  if (expanded || verse.book != last.book)
+    prefix = formatReference(verse, true, true);
+  else
+    prefix = formatReference(verse, false, verse.chapter != last.chapter);
+  if (channel.writeText(prefix)) return false;
+  if (expanded && channel.newLine()) return false;
+  OutputWordReader reader(text, tokens, highlighting);
+  while (reader.next()) {
+    channel.highlight(reader.highlighted());
+    if (channel.writeText(reader.piece())) return false;
+  }
+  channel.highlight(false);
+  if (expanded && channel.newLine()) return false;
+  if (channel.newLine()) return false;
+  channel.setLastVerseOutput(verse);
+  return true;
 }
 
 bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
                       ScriptureText& text, const Highlighting& highlighting) {
-    VerseRef ref = currentVerse;
-    const std::uint8_t* tokens = text.readVerse(ref, false);
-    if (tokens == nullptr) return false;
-    return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
+  VerseRef ref = currentVerse;
+  const std::uint8_t* tokens = text.readVerse(ref, false);
+  if (tokens == nullptr) return false;
+  return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
 }
 
 std::string memoryReport(const MemoryAccount& account) {
-    return "Memory available : " + std::to_string(account.available() / 1024) + "K";
+  return "Memory available : " + std::to_string(account.available() / 1024) + "K";
 }
 
 void reportMemory(const MemoryAccount& account) { notice().message(memoryReport(account)); }

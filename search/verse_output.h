@@ -29,23 +29,23 @@ enum class OutputScope { context = 0, oneVerse = 1, selected = 2, note = 3 };
 
 // The output settings, kept for the whole run.
 struct OutputSettings {
-    Layout layout = Layout::expanded;
-    int highlightMode = kHighlightCurrentWord;
-    int savedHighlightMode = kHighlightCurrentWord;  // what toggleHighlights restores
-    OutputScope scope = OutputScope::selected;
+  Layout layout = Layout::expanded;
+  int highlightMode = kHighlightCurrentWord;
+  int savedHighlightMode = kHighlightCurrentWord;  // what toggleHighlights restores
+  OutputScope scope = OutputScope::selected;
 
-    // The Highlights toggle: a mode other than 0 is saved and set to 0;
-    // mode 0 gets the saved mode back.
-    void toggleHighlights();
+  // The Highlights toggle: a mode other than 0 is saved and set to 0;
+  // mode 0 gets the saved mode back.
+  void toggleHighlights();
 };
 
 // What decides whether a word is highlighted.
 struct Highlighting {
-    int mode = kHighlightOff;
-    const WordRecord* currentWord = nullptr;  // mode 1
-    const SearchLists* lists = nullptr;       // mode 2
+  int mode = kHighlightOff;
+  const WordRecord* currentWord = nullptr;  // mode 1
+  const SearchLists* lists = nullptr;       // mode 2
 
-    bool highlights(const WordRecord* word) const;
+  bool highlights(const WordRecord* word) const;
 };
 
 // The highlighting that the settings ask for.
@@ -58,24 +58,24 @@ constexpr std::size_t kPieceBufferSize = 32;
 
 // Walks a verse's tokens piece by piece (nextOutputWord).
 class OutputWordReader {
-public:
-    // tokens: a verse as ScriptureText::readVerse returns it.
-    OutputWordReader(const ScriptureText& text, const std::uint8_t* tokens, const Highlighting& highlighting);
+ public:
+  // tokens: a verse as ScriptureText::readVerse returns it.
+  OutputWordReader(const ScriptureText& text, const std::uint8_t* tokens, const Highlighting& highlighting);
 
-    // The next piece: the separators before the next word, the word in its
-    // case form, the separators after it, and one space. An opening bracket
-    // after a word is left for the next word's piece when a word follows it.
-    // False at the end of the verse (the piece is then empty).
-    bool next();
-    const std::string& piece() const { return piece_; }
-    bool highlighted() const { return highlighted_; }
+  // The next piece: the separators before the next word, the word in its
+  // case form, the separators after it, and one space. An opening bracket
+  // after a word is left for the next word's piece when a word follows it.
+  // False at the end of the verse (the piece is then empty).
+  bool next();
+  const std::string& piece() const { return piece_; }
+  bool highlighted() const { return highlighted_; }
 
-private:
-    const ScriptureText& text_;
-    const std::uint8_t* position_;
-    Highlighting highlighting_;
-    std::string piece_;
-    bool highlighted_ = false;
+ private:
+  const ScriptureText& text_;
+  const std::uint8_t* position_;
+  Highlighting highlighting_;
+  std::string piece_;
+  bool highlighted_ = false;
 };
 
 // Writes the verse (its tokens given) to the channel: the prefix (Expanded:

@@ -74,14 +74,12 @@ void BrowsingDisplay::placeVerseWindow(int row, int column, int height, int widt
   showCurrentVerse();
 }
 
-void BrowsingDisplay::showCurrentVerse() {
-  settle(shell_.currentVerse, shell_.text(), this);
-}
+void BrowsingDisplay::showCurrentVerse() { settle(shell_.currentVerse, shell_.text(), this); }
 
 void BrowsingDisplay::setDisplayMode(int mode) {
   if (!lowerWindow_)
-    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground, kLowerTop, kLowerLeft,
-                                                kLowerWidth, kLowerHeight, true, false, 0);
+    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground, kLowerTop, kLowerLeft, kLowerWidth,
+                                                kLowerHeight, true, false, 0);
   // The notes database brings the note editor; until then there is none, so
   // leaving Data never has one to close and Data itself gives Browse.
   const bool haveNoteEditor = false;
@@ -89,8 +87,7 @@ void BrowsingDisplay::setDisplayMode(int mode) {
   switch (newMode) {
     case kModeBrowse:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
-      if (mode_ != kModeBrowse)
-        placeVerseWindow(kVerseWindowTop, 0, kVerseWindowHeight, kScreenColumns);
+      if (mode_ != kModeBrowse) placeVerseWindow(kVerseWindowTop, 0, kVerseWindowHeight, kScreenColumns);
       break;
     case kModeWord:
     case kModeText:
@@ -98,8 +95,7 @@ void BrowsingDisplay::setDisplayMode(int mode) {
       if (!isWordDisplay())
         placeVerseWindow(kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowHeight,
                          kVerseWindowNarrowWidth);
-      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground,
-                      newMode == kModeWord ? '<' : '>');
+      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == kModeWord ? '<' : '>');
       break;
     default:
       // Data with a note editor is drawn by the notes commands; other values
@@ -115,8 +111,7 @@ void BrowsingDisplay::setDisplayMode(int mode) {
 void BrowsingDisplay::showWordList(bool force) {
   WordTable& words = shell_.words();
   WordRecord* current = shell_.currentWord;
-  TextWindow header(kColourVerse, kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight, false,
-                    false, 0);
+  TextWindow header(kColourVerse, kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight, false, false, 0);
   if (current == nullptr || words.count() == 0) {
     // Nothing loaded: only the header can be cleared.
     header.paintWindow();
@@ -155,10 +150,8 @@ void BrowsingDisplay::showWordList(bool force) {
 }
 
 void BrowsingDisplay::showContextLine() {
-  TextWindow bookmarkLine(kColourBackground, kBookmarkTop, kLineLeft, kBookmarkWidth, 1, false,
-                          false, 0);
-  TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false,
-                         0);
+  TextWindow bookmarkLine(kColourBackground, kBookmarkTop, kLineLeft, kBookmarkWidth, 1, false, false, 0);
+  TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false, 0);
   bookmarkLine.paintWindow();
   bookmarkLine.writeString("Bookmark:");
   bookmarkLine.writeString(formatReference(shell_.bookmark, true, true));
@@ -172,11 +165,20 @@ void BrowsingDisplay::showContextLine() {
 void BrowsingDisplay::modeMenu() {
   setStatus(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
-    case scanCodeOf('w'): setDisplayMode(kModeWord); break;
-    case scanCodeOf('t'): setDisplayMode(kModeText); break;
-    case scanCodeOf('b'): setDisplayMode(kModeBrowse); break;
-    case scanCodeOf('d'): setDisplayMode(kModeData); break;
-    default: break;
+    case scanCodeOf('w'):
+      setDisplayMode(kModeWord);
+      break;
+    case scanCodeOf('t'):
+      setDisplayMode(kModeText);
+      break;
+    case scanCodeOf('b'):
+      setDisplayMode(kModeBrowse);
+      break;
+    case scanCodeOf('d'):
+      setDisplayMode(kModeData);
+      break;
+    default:
+      break;
   }
   setStatus(nullptr);
 }
@@ -209,24 +211,38 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
   ScriptureText& text = shell_.text();
   VerseRef& verse = shell_.currentVerse;
   switch (scan) {
-    case kScanEnter: showCurrentVerse(); return true;
-    case kScanHome: step(verse, kPreviousBook, text, this); return true;
-    case kScanEnd: step(verse, kNextBook, text, this); return true;
+    case kScanEnter:
+      showCurrentVerse();
+      return true;
+    case kScanHome:
+      step(verse, kPreviousBook, text, this);
+      return true;
+    case kScanEnd:
+      step(verse, kNextBook, text, this);
+      return true;
     case kScanPgUp:
-      if (word) moveCurrentWord(-kWordPage);
-      else step(verse, kPreviousChapter, text, this);
+      if (word)
+        moveCurrentWord(-kWordPage);
+      else
+        step(verse, kPreviousChapter, text, this);
       return true;
     case kScanPgDn:
-      if (word) moveCurrentWord(kWordPage);
-      else step(verse, kNextChapter, text, this);
+      if (word)
+        moveCurrentWord(kWordPage);
+      else
+        step(verse, kNextChapter, text, this);
       return true;
     case kScanUp:
-      if (word) moveCurrentWord(-1);
-      else step(verse, kPreviousVerse, text, this);
+      if (word)
+        moveCurrentWord(-1);
+      else
+        step(verse, kPreviousVerse, text, this);
       return true;
     case kScanDown:
-      if (word) moveCurrentWord(1);
-      else step(verse, kNextVerse, text, this);
+      if (word)
+        moveCurrentWord(1);
+      else
+        step(verse, kNextVerse, text, this);
       return true;
     case kScanLeft:
       if (word || mode_ == kModeText) setDisplayMode(kModeWord);
@@ -239,20 +255,12 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
   }
 }
 
-void BrowsingDisplay::present(const VerseRef& ref) {
-  shell_.writeVerse(ref, screenChannel_);
-}
+void BrowsingDisplay::present(const VerseRef& ref) { shell_.writeVerse(ref, screenChannel_); }
 
-void BrowsingDisplay::clearVerseWindow() {
-  verseWindow_.paintWindow();
-}
+void BrowsingDisplay::clearVerseWindow() { verseWindow_.paintWindow(); }
 
-void BrowsingDisplay::pushStatus(std::string_view text) {
-  setStatus(std::string(text).c_str());
-}
+void BrowsingDisplay::pushStatus(std::string_view text) { setStatus(std::string(text).c_str()); }
 
-void BrowsingDisplay::popStatus() {
-  setStatus(nullptr);
-}
+void BrowsingDisplay::popStatus() { setStatus(nullptr); }
 
 }  // namespace tolvar

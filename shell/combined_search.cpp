@@ -31,8 +31,8 @@ class CombinedSearchDialog {
  public:
   explicit CombinedSearchDialog(Shell& shell)
       : shell_(shell),
-        window_(kColourMenu, kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth,
-                kSearchDialogHeight, true, false, 0) {}
+        window_(kColourMenu, kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight,
+                true, false, 0) {}
 
   // The dialog's loop, until Esc.
   void run();
@@ -189,8 +189,7 @@ PhraseAnswer askPhraseAnswer(Shell& shell) {
   char typed[kPhraseFieldSize] = {};
   if (!inputLine(shell.mainKeys, kPhraseCaption, typed, sizeof typed, kPhraseHelp))
     return PhraseAnswer::cancelled;
-  return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied
-                                                        : PhraseAnswer::rejected;
+  return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied : PhraseAnswer::rejected;
 }
 
 bool chooseListAndApply(Shell& shell, bool add) {
@@ -201,10 +200,20 @@ bool chooseListAndApply(Shell& shell, bool add) {
       case kScanEsc:
         setStatus(nullptr);
         return false;
-      case scanCodeOf('g'): choice = ListChoice::generators; chosen = true; break;
-      case scanCodeOf('r'): choice = ListChoice::restricters; chosen = true; break;
-      case scanCodeOf('e'): choice = ListChoice::eliminators; chosen = true; break;
-      default: break;
+      case scanCodeOf('g'):
+        choice = ListChoice::generators;
+        chosen = true;
+        break;
+      case scanCodeOf('r'):
+        choice = ListChoice::restricters;
+        chosen = true;
+        break;
+      case scanCodeOf('e'):
+        choice = ListChoice::eliminators;
+        chosen = true;
+        break;
+      default:
+        break;
     }
   }
   setStatus(nullptr);

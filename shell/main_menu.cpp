@@ -8,8 +8,7 @@ namespace tolvar {
 
 namespace {
 
-constexpr char kMainMenuLine[] =
-    "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data";
+constexpr char kMainMenuLine[] = "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data";
 constexpr char kGeneralHelp[] = "General";
 
 }  // namespace
@@ -37,15 +36,19 @@ void Shell::mainMenu() {
         previousWordHit();
         break;
       case scanCodeOf('s'):
-        if (charCode(key) == 0) reportMemory();
-        else if (currentWord != nullptr) firstOccurrence();
+        if (charCode(key) == 0)
+          reportMemory();
+        else if (currentWord != nullptr)
+          firstOccurrence();
         break;
       case scanCodeOf('d'):
         dataMenu();
         break;
       case scanCodeOf('f'):
-        if (display.mode() == kModeWord) findWord();
-        else askReference();
+        if (display.mode() == kModeWord)
+          findWord();
+        else
+          askReference();
         break;
       case scanCodeOf('h'):
       case kScanF1:
@@ -58,8 +61,10 @@ void Shell::mainMenu() {
         bookmarkMenu();
         break;
       case scanCodeOf('n'):
-        if (currentWord != nullptr) nextWordHit();
-        else messageBox("No word is selected");
+        if (currentWord != nullptr)
+          nextWordHit();
+        else
+          messageBox("No word is selected");
         break;
       case scanCodeOf('m'):
         display.modeMenu();

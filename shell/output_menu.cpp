@@ -35,18 +35,33 @@ void Shell::outputMenu() {
     case scanCodeOf('f'):
       setStatus(kFormatMenuLine);
       switch (scanCode(mainKeys.nextKey())) {
-        case scanCodeOf('c'): output.layout = Layout::condensed; break;
-        case scanCodeOf('e'): output.layout = Layout::expanded; break;
-        case scanCodeOf('h'): output.toggleHighlights(); break;
-        default: break;
+        case scanCodeOf('c'):
+          output.layout = Layout::condensed;
+          break;
+        case scanCodeOf('e'):
+          output.layout = Layout::expanded;
+          break;
+        case scanCodeOf('h'):
+          output.toggleHighlights();
+          break;
+        default:
+          break;
       }
       setStatus(nullptr);  // the Format line
       setStatus(nullptr);  // the menu's own line
       return;
-    case scanCodeOf('c'): output.scope = OutputScope::context; break;
-    case scanCodeOf('o'): output.scope = OutputScope::oneVerse; break;
-    case scanCodeOf('s'): output.scope = OutputScope::selected; break;
-    case scanCodeOf('n'): output.scope = OutputScope::note; break;
+    case scanCodeOf('c'):
+      output.scope = OutputScope::context;
+      break;
+    case scanCodeOf('o'):
+      output.scope = OutputScope::oneVerse;
+      break;
+    case scanCodeOf('s'):
+      output.scope = OutputScope::selected;
+      break;
+    case scanCodeOf('n'):
+      output.scope = OutputScope::note;
+      break;
     default:
       setStatus(nullptr);
       return;

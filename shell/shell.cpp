@@ -16,12 +16,9 @@ constexpr char kBanner[] = "             tolvar 1.0 - Bible concordance and stud
 
 }  // namespace
 
-UiToolkitStep::~UiToolkitStep() {
-  closeStatusLine();
-}
+UiToolkitStep::~UiToolkitStep() { closeStatusLine(); }
 
-Shell::Shell()
-    : background(kColourBackground, 0, 0, kScreenColumns, kScreenRows, false, true, 0) {
+Shell::Shell() : background(kColourBackground, 0, 0, kScreenColumns, kScreenRows, false, true, 0) {
   // Help asked for in a prompt (F1) reads the topic list's keys through the
   // main quick-key reader, like every other menu.
   help.installHelpHandler(mainKeys);
@@ -32,8 +29,8 @@ Shell::~Shell() = default;
 void Shell::startUp(const StartupSettings& settings) {
   // The editor's extension and buffer size wait for the built-in editor.
   (void)settings;
-  titleWindow = std::make_unique<TextWindow>(kColourBackground | kColourReversed, 0, 0,
-                                             kScreenColumns, 1, false, false, 0);
+  titleWindow = std::make_unique<TextWindow>(kColourBackground | kColourReversed, 0, 0, kScreenColumns, 1,
+                                             false, false, 0);
   titleWindow->paintWindow();
   titleWindow->writeString(kBanner);
   // Hidden for the whole run, except where a prompt shows it.
@@ -43,9 +40,7 @@ void Shell::startUp(const StartupSettings& settings) {
   display.setDisplayMode(kModeWord);
 }
 
-void Shell::tearDown() {
-  titleWindow.reset();
-}
+void Shell::tearDown() { titleWindow.reset(); }
 
 int Shell::run(const StartupSettings& settings) {
   startUp(settings);
@@ -54,13 +49,10 @@ int Shell::run(const StartupSettings& settings) {
   return 0;
 }
 
-SearchContext Shell::searchContext() {
-  return SearchContext{words(), text(), frontMark, backMark};
-}
+SearchContext Shell::searchContext() { return SearchContext{words(), text(), frontMark, backMark}; }
 
 HitNavigation Shell::navigation() {
-  return HitNavigation{searchContext(), lists,        wordHistory, searchHistory,
-                       output,          currentVerse, display};
+  return HitNavigation{searchContext(), lists, wordHistory, searchHistory, output, currentVerse, display};
 }
 
 void Shell::firstOccurrence() {
@@ -78,13 +70,10 @@ void Shell::previousWordHit() {
   tolvar::previousWordHit(nav);
 }
 
-void Shell::reportMemory() {
-  tolvar::reportMemory(words().account());
-}
+void Shell::reportMemory() { tolvar::reportMemory(words().account()); }
 
 bool Shell::writeVerse(const VerseRef& verse, OutputChannel& channel) {
-  return showCurrentVerse(verse, channel, output, text(),
-                          highlightingFor(output, currentWord, lists));
+  return showCurrentVerse(verse, channel, output, text(), highlightingFor(output, currentWord, lists));
 }
 
 }  // namespace tolvar

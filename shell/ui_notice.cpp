@@ -16,8 +16,6 @@ void UiNotice::progressSet(int percent) {
   if (meter_) meter_->setMeter(percent);
 }
 
-void UiNotice::progressClose() {
-  meter_.reset();
-}
+void UiNotice::progressClose() { meter_.reset(); }
 
 }  // namespace tolvar

@@ -6,13 +6,13 @@
 namespace tolvar {
 
 WriteFailed WindowChannel::writeText(std::string_view text) {
-    window_.writeWords(text);
-    return false;
+  window_.writeWords(text);
+  return false;
 }
 
 WriteFailed WindowChannel::newLine() {
-    window_.lineFeed();
-    return false;
+  window_.lineFeed();
+  return false;
 }
 
 void WindowChannel::highlight(bool on) { window_.setColour(on ? kColourHighlight : kColourVerse); }

@@ -8,20 +8,20 @@
 namespace tolvar {
 
 class WindowChannel : public OutputChannel {
-public:
-    // The window is not owned and must outlive the channel.
-    explicit WindowChannel(TextWindow& window) : window_(window) {}
-    // Writes word by word at the window's cursor; never fails.
-    WriteFailed writeText(std::string_view text) override;
-    // Moves to the start of the next line, scrolling at the bottom; never fails.
-    WriteFailed newLine() override;
-    // Colour code 9 (highlight) when on, 8 (verse text) when off.
-    void highlight(bool on) override;
+ public:
+  // The window is not owned and must outlive the channel.
+  explicit WindowChannel(TextWindow& window) : window_(window) {}
+  // Writes word by word at the window's cursor; never fails.
+  WriteFailed writeText(std::string_view text) override;
+  // Moves to the start of the next line, scrolling at the bottom; never fails.
+  WriteFailed newLine() override;
+  // Colour code 9 (highlight) when on, 8 (verse text) when off.
+  void highlight(bool on) override;
 
-    TextWindow& window() const { return window_; }
+  TextWindow& window() const { return window_; }
 
-private:
-    TextWindow& window_;
+ private:
+  TextWindow& window_;
 };
 
 }  // namespace tolvar

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up and runs the whole test suite: installs what is missing, then builds
-# and runs every test twice, in a Release build and in a build with
+# Sets up and runs the whole test suite: installs what is missing, checks
+# that the sources are formatted by .clang-format, then builds and runs every
+# test twice, in a Release build and in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/deps.sh"
+echo "== format"
+bash "$root/tools/check-format.sh"
 jobs=$(nproc)
 for variant in release sanitize; do
   dir="$root/build-test-$variant"

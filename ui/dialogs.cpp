@@ -94,8 +94,7 @@ bool askYesNo(std::string_view question) {
   return yes;
 }
 
-bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size,
-               const char* helpTopic) {
+bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size, const char* helpTopic) {
   if (size < 1) return false;
   int captionLength = static_cast<int>(caption.size());
   int width = captionLength + size + 4;
@@ -203,8 +202,7 @@ FileNameCheck checkFile(const std::string& path) {
 
 }  // namespace
 
-bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
-                 char* name) {
+bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension, char* name) {
   char local[kFileNameBufferSize];
   std::strncpy(local, name, sizeof local - 1);
   local[sizeof local - 1] = '\0';

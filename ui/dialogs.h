@@ -42,8 +42,7 @@ bool askYesNo(std::string_view question);
 // (below 0x20, and 0x7F: Ctrl-letters, Tab, the bytes of escape sequences)
 // and code 0 (function and cursor keys), which are ignored. A text already in
 // the buffer that is longer than the field is cut to it.
-bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size,
-               const char* helpTopic);
+bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size, const char* helpTopic);
 
 // Asks for a file name with inputLine (kFileNameFieldSize-byte field, no
 // help) until it has a file the caller can open, or Esc:
@@ -65,8 +64,7 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
 // So a true result always names a file that exists. It is copied into `name`
 // (kFileNameBufferSize bytes, which also gives the initial text) and true is
 // returned; Esc returns false and leaves `name` unchanged.
-bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension,
-                 char* name);
+bool askFileName(KeySource& keys, std::string_view caption, std::string_view extension, char* name);
 
 // What shows help for a topic (null: the help system's default); the viewer
 // reads its keys from `keys`, the key source of whoever asked for help.

@@ -11,8 +11,30 @@ namespace {
 
 // The cursor-pad and function keys a sequence can name, before modifiers.
 enum class Named {
-  None, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, ShiftTab,
+  None,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  ShiftTab,
 };
 
 struct Modifiers {
@@ -38,10 +60,10 @@ struct PadCodes {
 };
 
 constexpr PadCodes kPad[] = {
-    {Named::Up, kKeyUp, 0x8D00, 0x9800},       {Named::Down, kKeyDown, 0x9100, 0xA000},
-    {Named::Left, kKeyLeft, 0x7300, 0x9B00},   {Named::Right, kKeyRight, 0x7400, 0x9D00},
-    {Named::Home, kKeyHome, 0x7700, 0x9700},   {Named::End, kKeyEnd, 0x7500, 0x9F00},
-    {Named::PgUp, kKeyPgUp, 0x8400, 0x9900},   {Named::PgDn, kKeyPgDn, 0x7600, 0xA100},
+    {Named::Up, kKeyUp, 0x8D00, 0x9800},         {Named::Down, kKeyDown, 0x9100, 0xA000},
+    {Named::Left, kKeyLeft, 0x7300, 0x9B00},     {Named::Right, kKeyRight, 0x7400, 0x9D00},
+    {Named::Home, kKeyHome, 0x7700, 0x9700},     {Named::End, kKeyEnd, 0x7500, 0x9F00},
+    {Named::PgUp, kKeyPgUp, 0x8400, 0x9900},     {Named::PgDn, kKeyPgDn, 0x7600, 0xA100},
     {Named::Insert, kKeyInsert, 0x9200, 0xA200}, {Named::Delete, kKeyDelete, 0x9300, 0xA300},
 };
 
@@ -72,10 +94,14 @@ Key plainByteKey(std::uint8_t b) {
 Key altByteKey(std::uint8_t b) {
   switch (b) {
     case 0x7F:
-    case 0x08: return 0x0E00;  // Alt-Backspace
-    case 0x0D: return 0x1C00;  // Alt-Enter
-    case 0x09: return 0xA500;  // Alt-Tab
-    default: break;
+    case 0x08:
+      return 0x0E00;  // Alt-Backspace
+    case 0x0D:
+      return 0x1C00;  // Alt-Enter
+    case 0x09:
+      return 0xA500;  // Alt-Tab
+    default:
+      break;
   }
   if (b >= 1 && b <= 26) return altKey(static_cast<std::uint8_t>('a' + b - 1));
   return altKey(b);
@@ -84,18 +110,30 @@ Key altByteKey(std::uint8_t b) {
 // Final byte of an SS3 or parameterless CSI sequence to a named key.
 Named letterKey(char c) {
   switch (c) {
-    case 'A': return Named::Up;
-    case 'B': return Named::Down;
-    case 'C': return Named::Right;
-    case 'D': return Named::Left;
-    case 'H': return Named::Home;
-    case 'F': return Named::End;
-    case 'P': return Named::F1;
-    case 'Q': return Named::F2;
-    case 'R': return Named::F3;
-    case 'S': return Named::F4;
-    case 'Z': return Named::ShiftTab;
-    default: return Named::None;
+    case 'A':
+      return Named::Up;
+    case 'B':
+      return Named::Down;
+    case 'C':
+      return Named::Right;
+    case 'D':
+      return Named::Left;
+    case 'H':
+      return Named::Home;
+    case 'F':
+      return Named::End;
+    case 'P':
+      return Named::F1;
+    case 'Q':
+      return Named::F2;
+    case 'R':
+      return Named::F3;
+    case 'S':
+      return Named::F4;
+    case 'Z':
+      return Named::ShiftTab;
+    default:
+      return Named::None;
   }
 }
 
@@ -104,23 +142,42 @@ Named letterKey(char c) {
 Named tildeKey(int n, bool& shifted) {
   shifted = false;
   switch (n) {
-    case 1: case 7: return Named::Home;
-    case 2: return Named::Insert;
-    case 3: return Named::Delete;
-    case 4: case 8: return Named::End;
-    case 5: return Named::PgUp;
-    case 6: return Named::PgDn;
-    case 11: return Named::F1;
-    case 12: return Named::F2;
-    case 13: return Named::F3;
-    case 14: return Named::F4;
-    case 15: return Named::F5;
-    case 17: return Named::F6;
-    case 18: return Named::F7;
-    case 19: return Named::F8;
-    case 20: return Named::F9;
-    case 21: return Named::F10;
-    default: break;
+    case 1:
+    case 7:
+      return Named::Home;
+    case 2:
+      return Named::Insert;
+    case 3:
+      return Named::Delete;
+    case 4:
+    case 8:
+      return Named::End;
+    case 5:
+      return Named::PgUp;
+    case 6:
+      return Named::PgDn;
+    case 11:
+      return Named::F1;
+    case 12:
+      return Named::F2;
+    case 13:
+      return Named::F3;
+    case 14:
+      return Named::F4;
+    case 15:
+      return Named::F5;
+    case 17:
+      return Named::F6;
+    case 18:
+      return Named::F7;
+    case 19:
+      return Named::F8;
+    case 20:
+      return Named::F9;
+    case 21:
+      return Named::F10;
+    default:
+      break;
   }
   // The Linux console and rxvt send F11.. for Shift-F1..Shift-F10.
   static constexpr int kShifted[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
@@ -137,14 +194,22 @@ Named tildeKey(int n, bool& shifted) {
 Key keypadKey(char c) {
   if (c >= 'p' && c <= 'y') return keyFromCharacter(static_cast<std::uint8_t>('0' + (c - 'p')));
   switch (c) {
-    case 'M': return kKeyEnter;
-    case 'j': return keyFromCharacter('*');
-    case 'k': return keyFromCharacter('+');
-    case 'l': return keyFromCharacter(',');
-    case 'm': return keyFromCharacter('-');
-    case 'n': return keyFromCharacter('.');
-    case 'o': return keyFromCharacter('/');
-    default: return 0;
+    case 'M':
+      return kKeyEnter;
+    case 'j':
+      return keyFromCharacter('*');
+    case 'k':
+      return keyFromCharacter('+');
+    case 'l':
+      return keyFromCharacter(',');
+    case 'm':
+      return keyFromCharacter('-');
+    case 'n':
+      return keyFromCharacter('.');
+    case 'o':
+      return keyFromCharacter('/');
+    default:
+      return 0;
   }
 }
 
@@ -246,7 +311,7 @@ bool KeyDecoder::decodeUtf8(bool timedOut) {
   }
   if (have < length) {
     if (have == pending_.size() && !timedOut) return false;  // the rest may follow
-    pending_.erase(0, have);                                  // broken: drop it
+    pending_.erase(0, have);                                 // broken: drop it
     return true;
   }
   char32_t cp = lead & (0x7F >> length);
@@ -380,7 +445,8 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
   }
   // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, final byte 0x40-0x7E.
   std::size_t j = i;
-  while (j < p.size() && static_cast<std::uint8_t>(p[j]) >= 0x20 && static_cast<std::uint8_t>(p[j]) <= 0x3F) ++j;
+  while (j < p.size() && static_cast<std::uint8_t>(p[j]) >= 0x20 && static_cast<std::uint8_t>(p[j]) <= 0x3F)
+    ++j;
   if (j >= p.size()) {
     if (!timedOut && j - start < kMaxSequence) return false;
     used = j;  // unfinished or too long: dropped

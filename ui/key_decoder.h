@@ -34,8 +34,8 @@ namespace tolvar {
 struct InputEvent {
   enum class Kind { Key, Click };
   Kind kind = Kind::Key;
-  Key key = 0;          // for Kind::Key
-  MouseClick click{};   // for Kind::Click
+  Key key = 0;         // for Kind::Key
+  MouseClick click{};  // for Kind::Click
 };
 
 class KeyDecoder {

@@ -20,18 +20,30 @@ std::deque<Key>& queue() {
 
 Key keyFromCharacter(std::uint8_t character) {
   switch (character) {
-    case 0x00: return 0x0300;
-    case 0x08: return kKeyBackspace;
-    case 0x09: return kKeyTab;
-    case 0x0A: return kKeyCtrlEnter;
-    case 0x0D: return kKeyEnter;
-    case 0x1B: return kKeyEsc;
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
-    case 0x7F: return 0x0E7F;
-    default: break;
+    case 0x00:
+      return 0x0300;
+    case 0x08:
+      return kKeyBackspace;
+    case 0x09:
+      return kKeyTab;
+    case 0x0A:
+      return kKeyCtrlEnter;
+    case 0x0D:
+      return kKeyEnter;
+    case 0x1B:
+      return kKeyEsc;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    case 0x7F:
+      return 0x0E7F;
+    default:
+      break;
   }
   if (character < 0x20) return ctrlKey(static_cast<char>('a' + character - 1));
   if (character > 0x7F) return character;
@@ -41,8 +53,7 @@ Key keyFromCharacter(std::uint8_t character) {
 Key ctrlKey(char letter) {
   char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
   if (lower < 'a' || lower > 'z') return 0;
-  return makeKey(scanCodeOf(static_cast<std::uint8_t>(lower)),
-                 static_cast<std::uint8_t>(lower - 'a' + 1));
+  return makeKey(scanCodeOf(static_cast<std::uint8_t>(lower)), static_cast<std::uint8_t>(lower - 'a' + 1));
 }
 
 Key altKey(std::uint8_t character) {

@@ -49,10 +49,10 @@ constexpr Key kKeyF7 = 0x4100;
 constexpr Key kKeyF8 = 0x4200;
 constexpr Key kKeyF9 = 0x4300;
 constexpr Key kKeyF10 = 0x4400;
-constexpr Key kKeyShiftF1 = 0x5400;   // Shift-F1 .. Shift-F10: 0x5400 .. 0x5D00
+constexpr Key kKeyShiftF1 = 0x5400;  // Shift-F1 .. Shift-F10: 0x5400 .. 0x5D00
 constexpr Key kKeyShiftF10 = 0x5D00;
-constexpr Key kKeyCtrlF1 = 0x5E00;    // Ctrl-F1 .. Ctrl-F10: 0x5E00 .. 0x6700
-constexpr Key kKeyAltF1 = 0x6800;     // Alt-F1 .. Alt-F10: 0x6800 .. 0x7100
+constexpr Key kKeyCtrlF1 = 0x5E00;  // Ctrl-F1 .. Ctrl-F10: 0x5E00 .. 0x6700
+constexpr Key kKeyAltF1 = 0x6800;   // Alt-F1 .. Alt-F10: 0x6800 .. 0x7100
 
 constexpr Key kKeyHome = 0x4700;
 constexpr Key kKeyUp = 0x4800;

@@ -18,12 +18,12 @@ std::array<std::uint8_t, kPaletteSize>& entries() {
   return p;
 }
 
-constexpr std::array<std::uint8_t, kPaletteSize> kColourPalette = {
-    0x1F, 0x1F, 0x4F, 0x1F, 0x1F, 0x71, 0x4F, 0x4F, 0x1F, 0x1E, 0x1F, 0x1F, 0x1F};
+constexpr std::array<std::uint8_t, kPaletteSize> kColourPalette = {0x1F, 0x1F, 0x4F, 0x1F, 0x1F, 0x71, 0x4F,
+                                                                   0x4F, 0x1F, 0x1E, 0x1F, 0x1F, 0x1F};
 // Monochrome: white on black, the selected pick-list item and entry 5
 // reversed, and highlighted words intense (shown bold) so that they stand out.
-constexpr std::array<std::uint8_t, kPaletteSize> kMonoPalette = {
-    0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F, 0x07, 0x07, 0x07};
+constexpr std::array<std::uint8_t, kPaletteSize> kMonoPalette = {0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07,
+                                                                 0x07, 0x07, 0x0F, 0x07, 0x07, 0x07};
 
 // Reads up to kPaletteSize bytes of the palette file into `out`. False when
 // the file does not open or cannot be read at all (a folder, for instance).

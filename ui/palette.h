@@ -27,19 +27,19 @@ constexpr int kPaletteSize = 13;
 constexpr char kPaletteFileName[] = "colours.pal";
 
 // Colour codes: palette entries and what uses them.
-constexpr std::uint8_t kColourBackground = 0;  // background, lower window; reversed: title line
-constexpr std::uint8_t kColourPickList = 1;    // pick lists, the meter; reversed: the meter's filled cells
-constexpr std::uint8_t kColourPickSelected = 2;// the selected item of a pick list
-constexpr std::uint8_t kColourHelp = 3;        // the help window
-constexpr std::uint8_t kColourStatus = 4;      // the status line
+constexpr std::uint8_t kColourBackground = 0;    // background, lower window; reversed: title line
+constexpr std::uint8_t kColourPickList = 1;      // pick lists, the meter; reversed: the meter's filled cells
+constexpr std::uint8_t kColourPickSelected = 2;  // the selected item of a pick list
+constexpr std::uint8_t kColourHelp = 3;          // the help window
+constexpr std::uint8_t kColourStatus = 4;        // the status line
 constexpr std::uint8_t kColourSpare5 = 5;
-constexpr std::uint8_t kColourPrompt = 6;      // text prompts
-constexpr std::uint8_t kColourMessage = 7;     // message boxes, yes/no questions, the meter's empty cells
-constexpr std::uint8_t kColourVerse = 8;       // verse display and word header; reversed: their highlight
-constexpr std::uint8_t kColourHighlight = 9;   // highlighted words in verse output
-constexpr std::uint8_t kColourMenu = 10;       // menu windows
+constexpr std::uint8_t kColourPrompt = 6;     // text prompts
+constexpr std::uint8_t kColourMessage = 7;    // message boxes, yes/no questions, the meter's empty cells
+constexpr std::uint8_t kColourVerse = 8;      // verse display and word header; reversed: their highlight
+constexpr std::uint8_t kColourHighlight = 9;  // highlighted words in verse output
+constexpr std::uint8_t kColourMenu = 10;      // menu windows
 constexpr std::uint8_t kColourSpare11 = 11;
-constexpr std::uint8_t kColourEditor = 12;     // the editor window
+constexpr std::uint8_t kColourEditor = 12;  // the editor window
 // Bit 7 of a colour code asks for the entry reversed.
 constexpr std::uint8_t kColourReversed = 0x80;
 

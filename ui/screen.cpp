@@ -47,9 +47,7 @@ inline bool inBuffer(int row, int column, int& index) {
   return index >= 0 && index < kScreenCells;
 }
 
-std::uint16_t normalCursorShape() {
-  return state().monochrome ? kCursorNormalMono : kCursorNormalColour;
-}
+std::uint16_t normalCursorShape() { return state().monochrome ? kCursorNormalMono : kCursorNormalColour; }
 
 void applyCursorState(std::uint16_t hidden) {
   setCursorShape(hidden != 0 ? kCursorHidden : normalCursorShape());
@@ -122,7 +120,8 @@ void drawFrame(int style, std::uint8_t attribute, int top, int left, int right, 
   const std::uint8_t* chars = kFrameChars[style];
   std::uint8_t attr = attribute;
   if (style == kFrameShadow) {
-    attr = cellAttribute(getCell(std::min(bottom, kScreenRows - 1), std::min(right, kScreenColumns - 1))) & 0xF0;
+    attr =
+        cellAttribute(getCell(std::min(bottom, kScreenRows - 1), std::min(right, kScreenColumns - 1))) & 0xF0;
   }
   // The part of the outline beyond the screen is left out: a cell past the
   // last column would land on the next row (a window on the last row or

@@ -35,8 +35,7 @@ void paintTop() {
 void setStatus(const char* text) {
   StatusLine& s = line();
   if (!s.window) {
-    s.window = std::make_unique<TextWindow>(kColourStatus, kStatusRow, 0, kScreenColumns, 1,
-                                            false, false, 0);
+    s.window = std::make_unique<TextWindow>(kColourStatus, kStatusRow, 0, kScreenColumns, 1, false, false, 0);
   }
   if (text != nullptr) {
     if (static_cast<int>(s.texts.size()) >= kStatusStackDepth) {
@@ -56,9 +55,7 @@ void setStatus(const char* text) {
   if (!s.texts.empty()) paintTop();
 }
 
-int statusDepth() {
-  return static_cast<int>(line().texts.size()) + line().ignoredPushes;
-}
+int statusDepth() { return static_cast<int>(line().texts.size()) + line().ignoredPushes; }
 
 void closeStatusLine() {
   StatusLine& s = line();

@@ -23,8 +23,8 @@ int& count() {
 int windowCount() { return count(); }
 void resetWindowCount() { count() = 0; }
 
-TextWindow::TextWindow(std::uint8_t colour, int top, int left, int width, int height,
-                       bool framed, bool showNow, int shadow)
+TextWindow::TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed,
+                       bool showNow, int shadow)
     : shadow_(shadow) {
   if (++count() == 1) initScreen();
   framed_ = framed && width >= 3 && height >= 3;

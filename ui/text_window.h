@@ -42,8 +42,8 @@ class TextWindow {
   // drop shadow (only for framed windows); a window whose frame ends on the
   // screen's last row or column shows the shadow without the part that falls
   // off the screen. With `showNow` the window is shown.
-  TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed,
-             bool showNow, int shadow);
+  TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed, bool showNow,
+             int shadow);
   // Hides the window (when shown) and gives its place in the window count back.
   virtual ~TextWindow();
   TextWindow(const TextWindow&) = delete;
@@ -112,11 +112,11 @@ class TextWindow {
   // Places the hardware cursor at the window cursor while cursorFollows is set.
   void placeCursor();
 
-  int top_ = 0;           // screen row of the text area's first row
-  int left_ = 0;          // screen column of the text area's first column
-  int width_ = 0;         // columns of the text area
-  int height_ = 0;        // rows of the text area
-  int cursorRow_ = 0;     // window cursor, relative to the text area
+  int top_ = 0;        // screen row of the text area's first row
+  int left_ = 0;       // screen column of the text area's first column
+  int width_ = 0;      // columns of the text area
+  int height_ = 0;     // rows of the text area
+  int cursorRow_ = 0;  // window cursor, relative to the text area
   int cursorColumn_ = 0;
   bool framed_ = false;
   std::uint8_t attribute_ = 0;

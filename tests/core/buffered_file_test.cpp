@@ -1,11 +1,12 @@
 // BufferedFile: reads and writes through the buffer, its system calls, and
 // its behaviour when the system calls fail.
+#include "core/buffered_file.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
-#include "core/buffered_file.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace tolvar {
@@ -104,7 +105,8 @@ TEST_F(BufferedFileTest, PeekShowsBufferedBytesAndRefillsFromThePositionWhenThey
   fs.reads = 0;
   const std::uint8_t* p = f.peek(10);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10),
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
   EXPECT_EQ(f.position(), 0);
   f.seek(50, 0);
   p = f.peek(14);  // the last bytes of the buffer: no system call
@@ -112,7 +114,8 @@ TEST_F(BufferedFileTest, PeekShowsBufferedBytesAndRefillsFromThePositionWhenThey
   EXPECT_EQ(p[13], bytes[63]);
   p = f.peek(15);  // one byte beyond it: the buffer starts anew at 50
   EXPECT_EQ(fs.reads, 2);
-  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 15), std::vector<std::uint8_t>(bytes.begin() + 50, bytes.begin() + 65));
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 15),
+            std::vector<std::uint8_t>(bytes.begin() + 50, bytes.begin() + 65));
   std::uint8_t b = 0;
   f.seek(113, 0);
   f.read(&b, 1);  // still in that buffer
@@ -121,7 +124,8 @@ TEST_F(BufferedFileTest, PeekShowsBufferedBytesAndRefillsFromThePositionWhenThey
   // Beyond the end of the file the bytes read as 0; more than the buffer holds is refused.
   f.seek(290, 0);
   p = f.peek(64);
-  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10), std::vector<std::uint8_t>(bytes.begin() + 290, bytes.end()));
+  EXPECT_EQ(std::vector<std::uint8_t>(p, p + 10),
+            std::vector<std::uint8_t>(bytes.begin() + 290, bytes.end()));
   EXPECT_EQ(std::vector<std::uint8_t>(p + 10, p + 64), std::vector<std::uint8_t>(54, 0));
   EXPECT_EQ(f.peek(65), nullptr);
   f.close();

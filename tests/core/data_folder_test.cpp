@@ -1,8 +1,9 @@
 // Putting a built data set into its folder: the alternating sets of book file
 // names, the user's files left alone, and a folder left exactly as it was
 // when any step fails or the build is killed.
-#include <gtest/gtest.h>
+#include "tools/index/data_folder.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 
 #include "core/concordance.h"
 #include "tests/fixtures/fixtures.h"
-#include "tools/index/data_folder.h"
 #include "tools/index/indexer.h"
 
 namespace tolvar {
@@ -28,7 +28,8 @@ using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
 
-const std::vector<std::string> kOldText = {"Gen 1:1 In the beginning.", "Gen 1:2 And the earth.", "Rev 1:1 Amen."};
+const std::vector<std::string> kOldText = {"Gen 1:1 In the beginning.", "Gen 1:2 And the earth.",
+                                           "Rev 1:1 Amen."};
 const std::vector<std::string> kNewText = {"Gen 1:1 Now these are the names.", "Ex 1:1 And Joseph died.",
                                            "Rev 1:1 Grace be with you."};
 
@@ -65,8 +66,8 @@ void restore(const std::string& dir, const Snapshot& s) {
 
 // The user's own files in the working folder, which a build must not touch.
 void addUserFiles(const std::string& dir) {
-  for (const char* name : {"tolvar.qck", "tolvar.dat", "tolvar.idx", "tolvar.sbx", "tolvar.spx", "marnoth.hlp",
-                           "notes.out", "b1", "bible.ind.old"}) {
+  for (const char* name : {"tolvar.qck", "tolvar.dat", "tolvar.idx", "tolvar.sbx", "tolvar.spx",
+                           "marnoth.hlp", "notes.out", "b1", "bible.ind.old"}) {
     writeFile(dir + "/" + name, std::string("user file ") + name);
   }
   fs::create_directory(dir + "/mine");
@@ -293,12 +294,18 @@ struct KillingFileSystem : PosixFileSystem {
   void count() {
     if (++calls == killAt) ::raise(SIGKILL);
   }
-  FileHandle open(const std::string& path, unsigned flags) override { return count(), PosixFileSystem::open(path, flags); }
+  FileHandle open(const std::string& path, unsigned flags) override {
+    return count(), PosixFileSystem::open(path, flags);
+  }
   long read(FileHandle h, void* d, std::size_t n) override { return count(), PosixFileSystem::read(h, d, n); }
-  long write(FileHandle h, const void* s, std::size_t n) override { return count(), PosixFileSystem::write(h, s, n); }
+  long write(FileHandle h, const void* s, std::size_t n) override {
+    return count(), PosixFileSystem::write(h, s, n);
+  }
   bool close(FileHandle h) override { return count(), PosixFileSystem::close(h); }
   bool remove(const std::string& p) override { return count(), PosixFileSystem::remove(p); }
-  bool rename(const std::string& a, const std::string& b) override { return count(), PosixFileSystem::rename(a, b); }
+  bool rename(const std::string& a, const std::string& b) override {
+    return count(), PosixFileSystem::rename(a, b);
+  }
   bool sync(FileHandle) override { return count(), true; }
   bool makeFolder(const std::string& p) override { return count(), PosixFileSystem::makeFolder(p); }
   bool removeFolder(const std::string& p) override { return count(), PosixFileSystem::removeFolder(p); }
@@ -344,7 +351,8 @@ TEST(DataFolder, ABuildKilledAtAnyCallLeavesOneWholeSet) {
     Snapshot now = snapshot(dir);
     const Snapshot& whole = now["bible.ind"] == before.at("bible.ind") ? before : after;
     ASSERT_EQ(now["bible.ind"], whole.at("bible.ind")) << killAt;
-    for (const std::string& name : listedBooks(dir)) ASSERT_EQ(now[name], whole.at(name)) << killAt << " " << name;
+    for (const std::string& name : listedBooks(dir))
+      ASSERT_EQ(now[name], whole.at(name)) << killAt << " " << name;
     for (const auto& [name, bytes] : before) {
       if (name != "bible.ind" && std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end()) {
         ASSERT_EQ(now[name], bytes) << killAt << " " << name;

@@ -2,9 +2,9 @@
 // and what is left behind when any one step fails.
 #include "core/file_rewrite.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 // The data builder: words and tokens, the formats it writes, and the input
 // it rejects.
+#include "tools/index/indexer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "core/concordance.h"
 #include "search/occurrences.h"
 #include "tests/fixtures/fixtures.h"
-#include "tools/index/indexer.h"
 #include "tools/index/input_lines.h"
 
 namespace tolvar {
@@ -27,8 +28,8 @@ TEST(Indexer, CaseCodes) {
     const char* word;
     int code;
   } cases[] = {
-      {"LORD", 1},  {"LORD's", 1}, {"OK", 1},   {"I", 3},        {"A", 3},      {"Lord", 3},
-      {"lord", 2},  {"McDonald", 3}, {"LORD-GOD", 3}, {"aBC", 2}, {"Ben-hadad", 3}, {"sons'", 2},
+      {"LORD", 1}, {"LORD's", 1},   {"OK", 1},       {"I", 3},   {"A", 3},         {"Lord", 3},
+      {"lord", 2}, {"McDonald", 3}, {"LORD-GOD", 3}, {"aBC", 2}, {"Ben-hadad", 3}, {"sons'", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(caseCodeOf(c.word), c.code) << c.word;
 }
@@ -71,13 +72,13 @@ TEST(Indexer, WordsAndSeparators) {
   WordTable& t = c.words();
   std::vector<std::string> words;
   for (std::uint32_t i = 0; i < t.count(); ++i) words.emplace_back(t.recordAt(i)->text);
-  EXPECT_EQ(words, (std::vector<std::string>{"a", "ben-hadad's", "lord's", "loving-kindness", "sin",
-                                             "sons'", "the", "tis"}));
+  EXPECT_EQ(words, (std::vector<std::string>{"a", "ben-hadad's", "lord's", "loving-kindness", "sin", "sons'",
+                                             "the", "tis"}));
   Built b;
-  EXPECT_EQ(b.tokens(c, {1, 1, 1}),
-            (std::vector<std::string>{"loving-kindness/2", ",", "ben-hadad's/3", "sons'/2", "lord's/1",
-                                      "sin/2", "-", "-", ";", "'", "tis/2", "-", "the/2", "(", "1", "2",
-                                      ")", "a/2", "-"}));
+  EXPECT_EQ(
+      b.tokens(c, {1, 1, 1}),
+      (std::vector<std::string>{"loving-kindness/2", ",", "ben-hadad's/3", "sons'/2", "lord's/1", "sin/2",
+                                "-", "-", ";", "'", "tis/2", "-", "the/2", "(", "1", "2", ")", "a/2", "-"}));
   EXPECT_EQ(b.tokens(c, {1, 1, 2}), (std::vector<std::string>{"the/3", "the/2", "the/1"}));
   EXPECT_EQ(t.findNearest("the")->frequency, 4);
   EXPECT_EQ(t.findNearest("sin")->frequency, 1);
@@ -113,9 +114,9 @@ TEST(Indexer, BibleIndLayout) {
   EXPECT_EQ(std::string(ind.begin() + 2, ind.begin() + 6), std::string("b01\0", 4));
   std::size_t p = 2 + 66 * 4;
   std::vector<std::uint8_t> rest(ind.begin() + static_cast<std::ptrdiff_t>(p), ind.end());
-  std::vector<std::uint8_t> expected = {2, 0, 0, 0,                                   // two words
-                                        3, 0, 'g', 'o', 'd', 1, 0, 2, 0, 0x40, 0x81,  // god
-                                        2, 0, 'i', 'n', 1, 0, 2, 0, 0x40, 0x81};      // in
+  std::vector<std::uint8_t> expected = {2, 0, 0,   0,                                    // two words
+                                        3, 0, 'g', 'o', 'd', 1, 0, 2, 0,    0x40, 0x81,  // god
+                                        2, 0, 'i', 'n', 1,   0, 2, 0, 0x40, 0x81};       // in
   EXPECT_EQ(rest, expected);
   // The book file of Genesis: one chapter, one verse of five token bytes.
   std::vector<std::uint8_t> genesis = {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 5, 0, 0xC0, 0x01, 0xC0, 0x00, '.'};
@@ -140,7 +141,8 @@ TEST(Indexer, RejectsBadInputAndLeavesTheFolderAsItWas) {
   auto distinctWords = [&](int count) {
     std::vector<std::string> lines;
     for (int v = 1; (v - 1) * 400 < count; ++v) {
-      lines.push_back("Gen 1:" + std::to_string(v) + words((v - 1) * 400, std::min(400, count - (v - 1) * 400)));
+      lines.push_back("Gen 1:" + std::to_string(v) +
+                      words((v - 1) * 400, std::min(400, count - (v - 1) * 400)));
     }
     return lines;
   };
@@ -177,7 +179,8 @@ TEST(Indexer, RejectsBadInputAndLeavesTheFolderAsItWas) {
       {"bracket", {"Gen 1:1 [a]"}, "line 1, column 9: character '[' (0x5B) cannot be stored"},
       {"underscore", {"Gen 1:1 a_b"}, "line 1, column 10: character '_' (0x5F) cannot be stored"},
       {"brace", {"Gen 1:1 {a"}, "line 1, column 9: character '{' (0x7B) cannot be stored"},
-      {"byte above 0x7F", {"Gen 1:1 a", "Gen 1:2 caf\xc3\xa9"},
+      {"byte above 0x7F",
+       {"Gen 1:1 a", "Gen 1:2 caf\xc3\xa9"},
        "line 2, column 12: character 0xC3 cannot be stored (only ASCII letters form words; "},
       {"escape", {"Gen 1:1 a\x1b[2Jb"}, "line 1, column 10: control character 0x1B"},
       {"NUL byte", {"Gen 1:1 a", std::string("Gen 1:2 \0x", 10)}, "line 2, column 9: control character 0x00"},
@@ -186,19 +189,24 @@ TEST(Indexer, RejectsBadInputAndLeavesTheFolderAsItWas) {
       {"form feed", {"Gen 1:1 a\f"}, "line 1, column 10: control character 0x0C"},
       {"control byte in the reference", {"Gen\x01 1:1 a"}, "line 1, column 4: control character 0x01"},
       {"line feed inside a line", {"Gen 1:1 a\nb"}, "line 1, column 10: control character 0x0A"},
-      {"CR-only line ends", {"Gen 1:1 a\rGen 1:2 b\r"},
+      {"CR-only line ends",
+       {"Gen 1:1 a\rGen 1:2 b\r"},
        "line 1, column 10: carriage return inside the line: the input has CR-only line ends"},
       {"byte-order mark after line 1", {"Gen 1:1 a", "\xEF\xBB\xBFGen 1:2 b"}, "line 2: unknown book"},
       {"too many words", tooManyWords, "line 41: more than 16383 distinct words"},
       // Word number 16383 with case code 3 would be the verse end token 0xFFFF.
       {"one word more than can be numbered", distinctWords(16384), "line 41: more than 16383 distinct words"},
       {"verse too long", {"Gen 1:1 " + std::string(1023, '.')}, "line 1: verse longer than 1022 token bytes"},
-      {"word too long", {"Gen 1:1 " + std::string(2048, 'w')}, "line 1: word of 2048 characters (at most 2047)"},
+      {"word too long",
+       {"Gen 1:1 " + std::string(2048, 'w')},
+       "line 1: word of 2048 characters (at most 2047)"},
       {"word too frequent", tooFrequent, "line 129: word 'a' occurs more than 65535 times"},
       {"occurrence list too long", longList, "occurrence list of 'x' longer than 32767 bytes"},
       {"no verses", {"", ""}, "no verses in the input"},
       {"only references", {"Gen 1:1", "Gen 1:2"}, "no words in the input"},
-      {"only punctuation and digits", {"Gen 1:1 ...", "Gen 1:2 (12) - 3;", "Ex 1:1 \t"}, "no words in the input"},
+      {"only punctuation and digits",
+       {"Gen 1:1 ...", "Gen 1:2 (12) - 3;", "Ex 1:1 \t"},
+       "no words in the input"},
   };
   TempFolder folder;
   writeFile("bible.ind", std::string_view("old"));
@@ -263,7 +271,8 @@ TEST(Indexer, ReadsTheInputLineByLine) {
       {"CR-only line ends in a long text", std::string("Gen 1:1 a\r") + std::string(2 * kMaxInputLine, 'x'),
        "line 1, column 10: carriage return inside the line"},
       {"NUL bytes", std::string(3 * kMaxInputLine, '\0'), "line 1, column 1: control character 0x00"},
-      {"a control byte after a long start", "Gen 1:1 a\n" + std::string(100, 'a') + "\x1b" + std::string(kMaxInputLine, 'a'),
+      {"a control byte after a long start",
+       "Gen 1:1 a\n" + std::string(100, 'a') + "\x1b" + std::string(kMaxInputLine, 'a'),
        "line 2, column 101: control character 0x1B"},
       {"only references", "Gen 1:1\nGen 1:2\n", "no words in the input"},
       {"empty", "", "no verses in the input"},
@@ -324,16 +333,21 @@ TEST(Indexer, EveryAcceptedInputLoadsAndDecodes) {
       {"punctuation around one word",
        {"Gen 1:1 ...", "Gen 1:2 (a);", "Gen 1:3 !\"#$%&'()*+,-./0123456789:;<=>?"},
        {"1 1:1 ...", "1 1:2 (a);", "1 1:3 !\"#$%&'()*+,-./0123456789:;<=>?"}},
-      {"empty verses and a byte-order mark", {"\xEF\xBB\xBFGen 1:1", "Gen 1:2 x", "Gen 1:3\r"},
+      {"empty verses and a byte-order mark",
+       {"\xEF\xBB\xBFGen 1:1", "Gen 1:2 x", "Gen 1:3\r"},
        {"1 1:1 ", "1 1:2 x", "1 1:3 "}},
-      {"the longest word", {"Ex 1:1 " + std::string(kMaxWordLength, 'w')}, {"2 1:1 " + std::string(kMaxWordLength, 'w')}},
+      {"the longest word",
+       {"Ex 1:1 " + std::string(kMaxWordLength, 'w')},
+       {"2 1:1 " + std::string(kMaxWordLength, 'w')}},
   };
   // 255 chapters, the last with 255 verses.
   Case many{"255 chapters and 255 verses", {}, {}};
   for (int c = 1; c <= 255; ++c) {
     for (int v = 1; v <= (c == 255 ? 255 : 1); ++v) {
-      many.lines.push_back("Job " + std::to_string(c) + ":" + std::to_string(v) + " w" + std::to_string(v % 10));
-      many.verses.push_back("18 " + std::to_string(c) + ":" + std::to_string(v) + " w" + std::to_string(v % 10));
+      many.lines.push_back("Job " + std::to_string(c) + ":" + std::to_string(v) + " w" +
+                           std::to_string(v % 10));
+      many.verses.push_back("18 " + std::to_string(c) + ":" + std::to_string(v) + " w" +
+                            std::to_string(v % 10));
     }
   }
   cases.push_back(many);
@@ -373,7 +387,8 @@ TEST(Indexer, EveryAcceptedInputLoadsAndDecodes) {
                          static_cast<std::uint8_t>(verse)};
             const std::uint8_t* p = con.text().readVerse(ref, true);
             if (p == nullptr) break;
-            std::string text = std::to_string(book) + " " + std::to_string(chapter) + ":" + std::to_string(verse) + " ";
+            std::string text =
+                std::to_string(book) + " " + std::to_string(chapter) + ":" + std::to_string(verse) + " ";
             std::string separators;
             int code = 0;
             while (WordRecord* w = con.text().nextWord(p, separators, code)) {

@@ -52,8 +52,8 @@ std::vector<std::string> wordsOf(const std::string& text) {
       continue;
     }
     std::size_t j = i + 1;
-    while (j < text.size() &&
-           (letter(text[j]) || text[j] == '\'' || (text[j] == '-' && j + 1 < text.size() && letter(text[j + 1])))) {
+    while (j < text.size() && (letter(text[j]) || text[j] == '\'' ||
+                               (text[j] == '-' && j + 1 < text.size() && letter(text[j + 1])))) {
       ++j;
     }
     std::string w = text.substr(i, j - i);
@@ -131,10 +131,11 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
     ASSERT_EQ(a.size(), b.size()) << formatReference(v.ref, true, true) << "\n" << decoded << "\n" << v.text;
     for (std::size_t i = 0; i < a.size(); ++i) {
       bool wordStart = i == 0 || !(letter(b[i - 1]) || b[i - 1] == '\'' || b[i - 1] == '-');
-      bool same = a[i] == b[i] ||
-                  (!wordStart && letter(a[i]) && std::tolower(static_cast<unsigned char>(a[i])) ==
-                                                     std::tolower(static_cast<unsigned char>(b[i])));
-      ASSERT_TRUE(same) << formatReference(v.ref, true, true) << " at " << i << "\n" << decoded << "\n"
+      bool same = a[i] == b[i] || (!wordStart && letter(a[i]) &&
+                                   std::tolower(static_cast<unsigned char>(a[i])) ==
+                                       std::tolower(static_cast<unsigned char>(b[i])));
+      ASSERT_TRUE(same) << formatReference(v.ref, true, true) << " at " << i << "\n"
+                        << decoded << "\n"
                         << v.text;
     }
     if (a == b) ++exact;

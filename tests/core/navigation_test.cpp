@@ -1,12 +1,13 @@
 // settle and the navigation steps, at both ends of the Bible and across
 // chapter and book ends.
+#include "core/navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/concordance.h"
-#include "core/navigation.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace tolvar {
@@ -98,19 +99,14 @@ TEST_F(NavigationTest, Settle) {
     VerseRef to;
     bool end;
   } cases[] = {
-      {{0, 0, 0}, {1, 1, 1}, false},
-      {{0, 5, 5}, {1, 1, 1}, false},
-      {{1, 0, 5}, {1, 1, 1}, false},           // chapter 0 of Genesis: before the first book
-      {{2, 0, 3}, {1, 50, 1}, false},          // last chapter of the previous book, verse 1
-      {{2, 0, 0}, {2, 3, 5}, false},           // verse 0 first: chapter 255 of the same book
-      {{2, 1, 0}, {1, 50, 26}, false},
-      {{1, 255, 255}, {1, 50, 26}, false},
-      {{19, 1, 255}, {19, 1, 1}, false},
-      {{67, 1, 1}, {66, 22, 21}, true},
-      {{255, 0, 0}, {66, 22, 21}, true},
-      {{66, 23, 1}, {66, 22, 21}, true},
-      {{66, 22, 22}, {66, 22, 21}, true},
-      {{1, 51, 1}, {2, 1, 1}, false},
+      {{0, 0, 0}, {1, 1, 1}, false},      {{0, 5, 5}, {1, 1, 1}, false},
+      {{1, 0, 5}, {1, 1, 1}, false},   // chapter 0 of Genesis: before the first book
+      {{2, 0, 3}, {1, 50, 1}, false},  // last chapter of the previous book, verse 1
+      {{2, 0, 0}, {2, 3, 5}, false},   // verse 0 first: chapter 255 of the same book
+      {{2, 1, 0}, {1, 50, 26}, false},    {{1, 255, 255}, {1, 50, 26}, false},
+      {{19, 1, 255}, {19, 1, 1}, false},  {{67, 1, 1}, {66, 22, 21}, true},
+      {{255, 0, 0}, {66, 22, 21}, true},  {{66, 23, 1}, {66, 22, 21}, true},
+      {{66, 22, 22}, {66, 22, 21}, true}, {{1, 51, 1}, {2, 1, 1}, false},
       {{2, 9, 9}, {3, 1, 1}, false},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,12 @@
 // The notice interface, fatal errors and the memory account.
+#include "core/notice.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/memory.h"
-#include "core/notice.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace tolvar {

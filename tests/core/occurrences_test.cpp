@@ -1,12 +1,13 @@
 // Occurrence lists: decoding the entries, the cursor operations and the
 // back mark, and the encoder of the builder.
+#include "search/occurrences.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "core/concordance.h"
-#include "search/occurrences.h"
 #include "tests/core/raw_index.h"
 #include "tests/fixtures/fixtures.h"
 #include "tools/index/indexer.h"
@@ -45,12 +46,12 @@ TEST(DecodeOccurrence, EveryForm) {
     VerseRef from, to;
   } cases[] = {
       {{0x85}, {1, 1, 1}, {1, 1, 6}},
-      {{0x80}, {1, 1, 1}, {1, 1, 1}},                    // a zero change
-      {{0xE0, 0x02}, {1, 1, 40}, {1, 3, 8}},             // verse - 32
+      {{0x80}, {1, 1, 1}, {1, 1, 1}},         // a zero change
+      {{0xE0, 0x02}, {1, 1, 40}, {1, 3, 8}},  // verse - 32
       {{0x03, 0xC8}, {1, 1, 1}, {1, 4, 201}},
-      {{0x5F, 0x00}, {1, 1, 5}, {3, 1, 3}},              // book + 2, verse - 2
-      {{0x47, 0xC0}, {1, 70, 1}, {2, 6, 16}},            // chapter - 64, verse + 15
-      {{0x48, 0x3F}, {1, 1, 17}, {2, 64, 1}},            // chapter + 63, verse - 16
+      {{0x5F, 0x00}, {1, 1, 5}, {3, 1, 3}},    // book + 2, verse - 2
+      {{0x47, 0xC0}, {1, 70, 1}, {2, 6, 16}},  // chapter - 64, verse + 15
+      {{0x48, 0x3F}, {1, 1, 17}, {2, 64, 1}},  // chapter + 63, verse - 16
       {{0x6F, 0x10, 0x20}, {1, 1, 1}, {16, 33, 17}},
       {{0x70, 0x11, 0x02, 0x03}, {1, 1, 1}, {18, 4, 3}},
       {{0x78, 0x01, 0x05, 0x99, 0x02}, {1, 1, 1}, {2, 3, 6}},
@@ -84,7 +85,8 @@ TEST(OccurrenceData, WholeOnlyWhenCutAtAnEntryBoundary) {
   std::vector<bool> boundary{true};
   const std::uint8_t leads[] = {0xC3, 0x05, 0x41, 0x62, 0x71, 0x79, 0x7C, 0x7F, 0x81, 0xA0};
   while (data.size() < 2000) {
-    std::uint8_t lead = random() % 6 == 0 ? leads[random() % 8] : static_cast<std::uint8_t>(0x80 | (random() % 64));
+    std::uint8_t lead =
+        random() % 6 == 0 ? leads[random() % 8] : static_cast<std::uint8_t>(0x80 | (random() % 64));
     data.push_back(lead);
     for (std::size_t k = 1; k < occurrenceEntryLength(lead); ++k) data.push_back(leads[random() % 10]);
     boundary.resize(data.size() + 1, false);
@@ -99,11 +101,11 @@ TEST(EncodeOccurrence, ShortestFormsDecodeBack) {
     VerseRef from, to;
     std::size_t length;
   } cases[] = {
-      {{0, 0, 0}, {1, 1, 1}, 2},  {{1, 1, 1}, {1, 1, 2}, 1},   {{1, 1, 1}, {1, 1, 64}, 1},
-      {{1, 1, 1}, {1, 1, 65}, 2}, {{1, 1, 1}, {1, 2, 1}, 2},   {{1, 1, 176}, {1, 2, 1}, 2},
+      {{0, 0, 0}, {1, 1, 1}, 2},     {{1, 1, 1}, {1, 1, 2}, 1},   {{1, 1, 1}, {1, 1, 64}, 1},
+      {{1, 1, 1}, {1, 1, 65}, 2},    {{1, 1, 1}, {1, 2, 1}, 2},   {{1, 1, 176}, {1, 2, 1}, 2},
       {{1, 1, 1}, {1, 200, 100}, 3}, {{1, 50, 26}, {2, 1, 1}, 3}, {{1, 5, 5}, {2, 1, 1}, 2},
-      {{1, 1, 1}, {3, 60, 16}, 2}, {{1, 1, 1}, {4, 1, 1}, 3},  {{1, 1, 1}, {66, 1, 1}, 4},
-      {{0, 0, 0}, {15, 1, 1}, 3},  {{0, 0, 0}, {16, 1, 1}, 4},
+      {{1, 1, 1}, {3, 60, 16}, 2},   {{1, 1, 1}, {4, 1, 1}, 3},   {{1, 1, 1}, {66, 1, 1}, 4},
+      {{0, 0, 0}, {15, 1, 1}, 3},    {{0, 0, 0}, {16, 1, 1}, 4},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> out;
@@ -164,7 +166,8 @@ class CursorTest : public ::testing::Test {
 
 TEST_F(CursorTest, LoadsOnFirstUseAndWalksToTheEnd) {
   EXPECT_FALSE(word->loaded());
-  EXPECT_EQ(walk(lastVerse), (std::vector<VerseRef>{{1, 1, 1}, {1, 1, 2}, {1, 2, 3}, {1, 50, 26}, {2, 1, 1}}));
+  EXPECT_EQ(walk(lastVerse),
+            (std::vector<VerseRef>{{1, 1, 1}, {1, 1, 2}, {1, 2, 3}, {1, 50, 26}, {2, 1, 1}}));
   EXPECT_TRUE(word->loaded());
   // At the end the cursor stays on the last verse.
   EXPECT_FALSE(nextOccurrence(t(), *word, lastVerse));

@@ -1,10 +1,11 @@
 // The POSIX file system's folder operations, sync and exclusive creation.
+#include "core/os_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "core/os_file.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace tolvar {

@@ -45,7 +45,8 @@ inline std::vector<std::uint8_t> rawIndex(const std::vector<std::string>& books,
 }
 
 // A book file: chapters of verses, each verse given as its token bytes.
-inline std::vector<std::uint8_t> rawBook(const std::vector<std::vector<std::vector<std::uint8_t>>>& chapters) {
+inline std::vector<std::uint8_t> rawBook(
+    const std::vector<std::vector<std::vector<std::uint8_t>>>& chapters) {
   std::vector<std::uint8_t> out;
   put16(out, static_cast<std::uint32_t>(chapters.size()));
   out.resize(2 + 4 * chapters.size());

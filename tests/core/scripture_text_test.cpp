@@ -1,5 +1,7 @@
 // Reading verses from the book files and decoding their tokens, with book
 // files that are missing or damaged.
+#include "core/scripture_text.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/concordance.h"
-#include "core/scripture_text.h"
 #include "tests/core/raw_index.h"
 #include "tests/fixtures/fixtures.h"
 

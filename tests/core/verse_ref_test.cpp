@@ -1,5 +1,7 @@
 // Verse references: order, book tables, formatting, parsing typed references,
 // and the command line of the main program.
+#include "core/verse_ref.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/startup.h"
-#include "core/verse_ref.h"
 
 namespace tolvar {
 namespace {
@@ -50,7 +51,7 @@ TEST(VerseRef, BookByAbbreviation) {
     const char* text;
     int book;
   } cases[] = {
-      {"JUD", 7}, {"Jude", 65}, {"jude", 65}, {"Jn", 43}, {"zzz", 0}, {"ZZZ", 0},
+      {"JUD", 7}, {"Jude", 65}, {"jude", 65}, {"Jn", 43}, {"zzz", 0},     {"ZZZ", 0},
       {"gen", 1}, {"GEN", 1},   {"1sam", 9},  {"", 0},    {"Genesis", 0}, {"Ge", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(bookByAbbreviation(c.text), c.book) << c.text;
@@ -79,12 +80,12 @@ TEST(VerseRef, ParseReference) {
       {"Jn 3v16", ReferenceParse::ok, {43, 3, 16}},
       {"   1Co 13:4", ReferenceParse::ok, {46, 13, 4}},
       {"Psa 119:255", ReferenceParse::ok, {19, 119, 255}},
-      {"Psa 1:256", ReferenceParse::invalidFormat, {}},   // no longer taken modulo 256
+      {"Psa 1:256", ReferenceParse::invalidFormat, {}},  // no longer taken modulo 256
       {"Psa 119:300", ReferenceParse::invalidFormat, {}},
       {"Jn 259:1", ReferenceParse::invalidFormat, {}},
-      {"Psa 1:-1", ReferenceParse::invalidFormat, {}},    // a sign is read, a negative number refused
+      {"Psa 1:-1", ReferenceParse::invalidFormat, {}},  // a sign is read, a negative number refused
       {"Psa 1:+2", ReferenceParse::ok, {19, 1, 2}},
-      {"Rev 2:3x", ReferenceParse::ok, {66, 2, 3}},      // the number stops at x
+      {"Rev 2:3x", ReferenceParse::ok, {66, 2, 3}},  // the number stops at x
       {"Genesis 1:1", ReferenceParse::unknownBook, {}},
       {"Xyz 1:1", ReferenceParse::unknownBook, {}},
       // A chapter alone is its first verse.

@@ -1,5 +1,7 @@
 // The concordance word table: loading, the progress meter, lookup, purge and
 // the memory account, and bible.ind files that are damaged.
+#include "core/word_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/concordance.h"
-#include "core/word_table.h"
 #include "search/occurrences.h"
 #include "tests/core/raw_index.h"
 #include "tests/fixtures/fixtures.h"
@@ -111,7 +112,8 @@ TEST_F(WordTableTest, FindNearestOfAMissingWordEndsNextToItsPlace) {
   c.startUp();
   WordTable& t = c.words();
   std::vector<std::string> keys = {"a", "w", "wa0", "wzzzz", "zzzzz", "wb'", "wmm-x"};
-  for (std::uint32_t i = 0; i + 1 < t.count(); i += 37) keys.push_back(std::string(t.recordAt(i)->text) + "'");
+  for (std::uint32_t i = 0; i + 1 < t.count(); i += 37)
+    keys.push_back(std::string(t.recordAt(i)->text) + "'");
   for (const std::string& key : keys) {
     // Its place: the first record that sorts after the key.
     std::uint32_t place = 0;
@@ -315,11 +317,19 @@ void expectDamaged(FatalTrap& trap, MemoryAccount& account, const std::vector<st
   writeFile("bible.ind", bytes);
   Concordance c(account);
   ASSERT_TRUE(c.open());
-  EXPECT_EQ(trap.fatalMessage([&] { c.words().loadBookFiles(); c.words().load(); }), "Damaged bible.ind")
+  EXPECT_EQ(trap.fatalMessage([&] {
+    c.words().loadBookFiles();
+    c.words().load();
+  }),
+            "Damaged bible.ind")
       << what;
   for (std::uint16_t capacity : kCapacities) {
     TableOnBuffer t(account, capacity);
-    EXPECT_EQ(trap.fatalMessage([&] { t.words.loadBookFiles(); t.words.load(); }), "Damaged bible.ind")
+    EXPECT_EQ(trap.fatalMessage([&] {
+      t.words.loadBookFiles();
+      t.words.load();
+    }),
+              "Damaged bible.ind")
         << what << ", buffer of " << capacity;
   }
 }

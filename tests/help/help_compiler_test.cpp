@@ -65,8 +65,8 @@ TEST(HelpCompiler, StoresPaddedRowsWithSpaceRuns) {
 
 TEST(HelpCompiler, FileImageMatchesTheDocumentedExample) {
   const CompiledHelp help = compileOk("%window 1 20 57 20\n%topic Hi\n|ab     cd\n");
-  EXPECT_EQ(helpFileBytes(help), (std::vector<std::uint8_t>{0x01, 0x01, 0x14, 0x39, 0x14, 0x02, 'H', 'i', 0x06,
-                                                            0x00, 'a', 'b', 0xFF, 0x05, 'c', 'd'}));
+  EXPECT_EQ(helpFileBytes(help), (std::vector<std::uint8_t>{0x01, 0x01, 0x14, 0x39, 0x14, 0x02, 'H', 'i',
+                                                            0x06, 0x00, 'a', 'b', 0xFF, 0x05, 'c', 'd'}));
 }
 
 TEST(HelpCompiler, ReportsErrorsWithLineAndTopic) {
@@ -77,11 +77,14 @@ TEST(HelpCompiler, ReportsErrorsWithLineAndTopic) {
     std::string expected;
   };
   const Case cases[] = {
-      {"%window 1 20 10 2\n%topic Long\none\n\ntwo\n", "line 5: topic \"Long\" (from line 2) needs 3 rows, the window has 2"},
+      {"%window 1 20 10 2\n%topic Long\none\n\ntwo\n",
+       "line 5: topic \"Long\" (from line 2) needs 3 rows, the window has 2"},
       {"%topic A\nx\n", "line 1: %topic before the %window line"},
       {"%% nothing\n", "line 1: no %window line"},
       {"%window 1 20 10 2\n", "line 1: no topic"},
-      {"%window 20 20 40 10\n%topic A\n", "line 1: the help window (row 20, column 20, text 40 x 10, with its frame and shadow) does not fit the 80 x 25 screen"},
+      {"%window 20 20 40 10\n%topic A\n",
+       "line 1: the help window (row 20, column 20, text 40 x 10, with its frame and shadow) does not fit "
+       "the 80 x 25 screen"},
       {"%window 1 20 58 20\n%topic A\n", "does not fit the 80 x 25 screen"},
       {"%window 1 x 2 3\n", "line 1: %window value \"x\" is not a number"},
       {"%window 1 2 3\n", "line 1: %window needs ROW COLUMN WIDTH HEIGHT"},
@@ -89,11 +92,15 @@ TEST(HelpCompiler, ReportsErrorsWithLineAndTopic) {
       {"%window 1 20 40 10\n%window 1 20 40 10\n", "line 2: second %window line"},
       {"%window 1 20 40 10\n%topics A\n", "line 2: unknown directive \"%topics A\""},
       {"%window 1 20 40 10\nhello\n", "line 2: text before the first %topic line"},
-      {"%window 1 20 10 5\n%topic W\nan overlongword\n", "line 3: topic \"W\": the word \"overlongword\" does not fit in a row of 10"},
-      {"%window 1 20 10 5\n%topic W\n|0123456789x\n", "line 3: topic \"W\": row of 11 characters is wider than the window (10)"},
-      {"%window 1 20 10 5\n%topic W\nLabel-too-long  x\n", "line 3: topic \"W\": label and indent leave no room"},
+      {"%window 1 20 10 5\n%topic W\nan overlongword\n",
+       "line 3: topic \"W\": the word \"overlongword\" does not fit in a row of 10"},
+      {"%window 1 20 10 5\n%topic W\n|0123456789x\n",
+       "line 3: topic \"W\": row of 11 characters is wider than the window (10)"},
+      {"%window 1 20 10 5\n%topic W\nLabel-too-long  x\n",
+       "line 3: topic \"W\": label and indent leave no room"},
       {"%window 1 20 40 10\n%topic Same\n%topic SAME\n", "line 3: topic \"SAME\" is defined twice"},
-      {"%window 1 30 40 10\n%topic 1234567890123456789012\n", "line 2: topic name \"1234567890123456789012\" is longer than 21 characters"},
+      {"%window 1 30 40 10\n%topic 1234567890123456789012\n",
+       "line 2: topic name \"1234567890123456789012\" is longer than 21 characters"},
       {"%window 1 20 40 10\n%topic\n", "line 2: %topic without a name"},
       {"%window 1 20 40 10\n%topic A\na\tb\n", "line 3: tab character"},
       {"%window 1 20 40 10\n%topic A\ncaf\xC3\xA9\n", "line 3: character outside printable ASCII"},
@@ -128,7 +135,8 @@ TEST(HelpCompilerTool, CompilesOrExplainsWhyNot) {
   EXPECT_EQ(readText("out.hlp").size(), 16u);
   const int bad = std::system((tool + " bad.txt bad.hlp 2> err.txt").c_str());
   EXPECT_NE(bad, 0);
-  EXPECT_NE(readText("err.txt").find("bad.txt: line 5: topic \"Hi\""), std::string::npos) << readText("err.txt");
+  EXPECT_NE(readText("err.txt").find("bad.txt: line 5: topic \"Hi\""), std::string::npos)
+      << readText("err.txt");
   EXPECT_TRUE(readText("bad.hlp").empty());
 }
 
@@ -153,8 +161,7 @@ TEST(HelpCompiler, ReplacesAnOpenHelpFileWithoutTouchingIt) {
 TEST(PaletteWriter, WritesTheColourAndMonochromePalettes) {
   test::ScreenHarness h;
   ASSERT_EQ(std::system((std::string(TOLVAR_PALETTE_WRITER) + " .").c_str()), 0);
-  EXPECT_EQ(readText("colours.pal"),
-            std::string("\x1F\x1F\x4F\x1F\x1F\x71\x4F\x4F\x1F\x1E\x1F\x1F\x1F", 13));
+  EXPECT_EQ(readText("colours.pal"), std::string("\x1F\x1F\x4F\x1F\x1F\x71\x4F\x4F\x1F\x1E\x1F\x1F\x1F", 13));
   EXPECT_EQ(readText("mono.pal"), std::string("\x07\x07\x70\x07\x07\x70\x07\x07\x07\x0F\x07\x07\x07", 13));
 }
 #endif

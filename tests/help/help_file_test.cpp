@@ -85,7 +85,7 @@ TEST(HelpFile, DamagedFilesKeepHelpClosed) {
       {"no topics", with(0, 0)},
       {"128 topics", with(0, 128)},
       {"more topics than the file holds", with(0, 3)},
-      {"window below the screen", with(1, 4)},    // frame to row 25
+      {"window below the screen", with(1, 4)},      // frame to row 25
       {"window right of the screen", with(2, 22)},  // frame to column 80
       {"text width 0", with(3, 0)},
       {"text height 0", with(4, 0)},
@@ -148,7 +148,8 @@ TEST(HelpFile, WindowOnTheLastRowOrColumnIsShownWithoutTheShadowBeyond) {
     }
     h.type("<Esc>");
     ASSERT_TRUE(h.run([&] { help.showHelp("Only", keyboard()); })) << c.name;
-    for (int r = 0; r < kScreenRows; ++r) EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << c.name << r;
+    for (int r = 0; r < kScreenRows; ++r)
+      EXPECT_EQ(h.screen().rowBytes(r), before.rowBytes(r)) << c.name << r;
   }
 }
 
@@ -169,7 +170,9 @@ TEST(HelpFile, LaysOutRowsOfTheTextWidth) {
   ScreenHarness h;
   const std::string plain(130, 'a');
   std::string text = plain;
-  const std::string runs = "abc\xFF\x05" "de";
+  const std::string runs =
+      "abc\xFF\x05"
+      "de";
   const std::string trailingMarker = "xy\xFF";
   const std::string cut(3000, 'z');
   const std::string spaces = [] {
@@ -178,12 +181,16 @@ TEST(HelpFile, LaysOutRowsOfTheTextWidth) {
     return s;
   }();
   writeBytes(h, helpImage(1, 10, 60, 20,
-                          {{"Plain", plain}, {"Runs", runs}, {"Marker", trailingMarker}, {"Cut", cut},
-                           {"Spaces", spaces}, {"Empty", ""}}));
+                          {{"Plain", plain},
+                           {"Runs", runs},
+                           {"Marker", trailingMarker},
+                           {"Cut", cut},
+                           {"Spaces", spaces},
+                           {"Empty", ""}}));
   HelpFile help;
   ASSERT_TRUE(help.openHelp(kHelpFileName));
-  EXPECT_EQ(help.layoutTopic(0), (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'),
-                                                            std::string(10, 'a')}));
+  EXPECT_EQ(help.layoutTopic(0),
+            (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'), std::string(10, 'a')}));
   EXPECT_EQ(help.layoutTopic(1), (std::vector<std::string>{"abc     de"}));
   EXPECT_EQ(help.layoutTopic(2), (std::vector<std::string>{"xy"}));
   // 3,000 bytes are cut to 2,011; the layout stops where its buffer is full.
@@ -207,14 +214,15 @@ TEST(HelpFile, CompiledSourceRoundTrips) {
   ScreenHarness h;
   CompiledHelp compiled;
   std::string error;
-  ASSERT_TRUE(compileHelp("%window 2 24 30 6\n"
-                          "%topic Second\n"
-                          "A paragraph long enough to wrap over more than one row of thirty.\n"
-                          "\n"
-                          "K  an item that wraps under its text\n"
-                          "%topic First\n"
-                          "|   spaced    out\n",
-                          compiled, error))
+  ASSERT_TRUE(
+      compileHelp("%window 2 24 30 6\n"
+                  "%topic Second\n"
+                  "A paragraph long enough to wrap over more than one row of thirty.\n"
+                  "\n"
+                  "K  an item that wraps under its text\n"
+                  "%topic First\n"
+                  "|   spaced    out\n",
+                  compiled, error))
       << error;
   writeBytes(h, helpFileBytes(compiled));
   HelpFile help;
@@ -239,8 +247,9 @@ TEST(HelpFile, CompiledSourceRoundTrips) {
 
 // Three topics in file order Zeta, Alpha, Mid: the list shows them sorted.
 void writeThreeTopics(ScreenHarness& h) {
-  writeBytes(h, helpImage(1, 20, 57, 20,
-                          {{"Zeta", "The last topic."}, {"Alpha", "The first text."}, {"Mid", "Middle text."}}));
+  writeBytes(h,
+             helpImage(1, 20, 57, 20,
+                       {{"Zeta", "The last topic."}, {"Alpha", "The first text."}, {"Mid", "Middle text."}}));
 }
 
 TEST(HelpFile, ViewerMovesTheSelectionWithoutChangingTheTextUntilEnter) {
@@ -329,7 +338,9 @@ TEST(HelpFile, TopicListReadsThroughTheAskersKeyReader) {
     ScreenHarness h;
     // Listed sorted as Macros, Mid, Psalms, Zeta; both ways start at Macros.
     writeBytes(h, helpImage(1, 20, 57, 20,
-                            {{"Zeta", "Zeta text."}, {"Macros", "Macros text."}, {"Mid", "Mid text."},
+                            {{"Zeta", "Zeta text."},
+                             {"Macros", "Macros text."},
+                             {"Mid", "Mid text."},
                              {"Psalms", "Psalms text."}}));
     HelpFile help;
     ASSERT_TRUE(help.openHelp(kHelpFileName));
@@ -359,8 +370,10 @@ TEST(HelpFile, TopicListReadsThroughTheAskersKeyReader) {
         EXPECT_FALSE(h.run([] { showHelp("Macros"); })) << c.name;
         break;
     }
-    EXPECT_EQ(h.screen().text(2, 21, 12), std::string(c.expected) + std::string(12 - std::strlen(c.expected), ' '))
-        << c.name << "\n" << h.dump();
+    EXPECT_EQ(h.screen().text(2, 21, 12),
+              std::string(c.expected) + std::string(12 - std::strlen(c.expected), ' '))
+        << c.name << "\n"
+        << h.dump();
     EXPECT_STREQ(text, "") << c.name;
   }
 }

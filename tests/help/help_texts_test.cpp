@@ -42,8 +42,8 @@ const CompiledHelpTopic* topicNamed(const CompiledHelp& help, const std::string&
 
 TEST(HelpTexts, HoldEveryTopicTheProgramAsksFor) {
   const CompiledHelp help = compileProgramHelp();
-  for (const char* name : {"General", "Bookmarks", "Complex Search", "Output of verses", "Data Mode", "Macros",
-                           "Quick Search", "Book Names"})
+  for (const char* name : {"General", "Bookmarks", "Complex Search", "Output of verses", "Data Mode",
+                           "Macros", "Quick Search", "Book Names"})
     EXPECT_NE(topicNamed(help, name), nullptr) << name;
   // The whole topic list fits its window without scrolling.
   EXPECT_LE(static_cast<int>(help.topics.size()), 20);

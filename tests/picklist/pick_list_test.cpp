@@ -105,11 +105,11 @@ TEST(PickList, SelectionKeys) {
     Key lastKey;
   };
   const Case cases[] = {
-      {0, "<Up><Enter>", 0, kKeyEnter},        {49, "<Down><Enter>", 49, kKeyEnter},
-      {40, "<PgDn><Enter>", 49, kKeyEnter},    {30, "<PgDn><Enter>", 49, kKeyEnter},
-      {20, "<PgDn><Enter>", 39, kKeyEnter},    {25, "<PgUp><Enter>", 6, kKeyEnter},
-      {5, "<PgUp><Enter>", 0, kKeyEnter},      {10, "<Down><Down><Esc>", 12, kKeyEsc},
-      {-1, "<Enter>", 0, kKeyEnter},           {7, "x<Left><Home><Enter>", 7, kKeyEnter},
+      {0, "<Up><Enter>", 0, kKeyEnter},     {49, "<Down><Enter>", 49, kKeyEnter},
+      {40, "<PgDn><Enter>", 49, kKeyEnter}, {30, "<PgDn><Enter>", 49, kKeyEnter},
+      {20, "<PgDn><Enter>", 39, kKeyEnter}, {25, "<PgUp><Enter>", 6, kKeyEnter},
+      {5, "<PgUp><Enter>", 0, kKeyEnter},   {10, "<Down><Down><Esc>", 12, kKeyEsc},
+      {-1, "<Enter>", 0, kKeyEnter},        {7, "x<Left><Home><Enter>", 7, kKeyEnter},
       {99, "<Down><Enter>", 1, kKeyEnter},  // a value no item has selects the first
   };
   for (const Case& c : cases) {

@@ -241,7 +241,8 @@ TEST(QuickKeyReader, SaveThatCannotCreateTheFileSaysSo) {
 TEST(QuickKeyReader, ListHelpShowsMacrosAndStartsRecordingFromTheList) {
   ScreenHarness h;
   std::vector<std::string> topics;
-  setHelpHandler([&](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(null)"); }, keyboard());
+  setHelpHandler([&](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(null)"); },
+                 keyboard());
   QuickKeyReader reader("");
   h.type("<Alt-=><F1>H<F9>q<Alt-=>x");
   std::vector<Key> got;

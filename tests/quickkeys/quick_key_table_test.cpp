@@ -2,9 +2,9 @@
 #include "quickkeys/quick_key_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
-#include <unistd.h>
 #include <iterator>
 #include <vector>
 
@@ -33,7 +33,8 @@ TEST(QuickKeyTable, SaveWritesExactly220BytesThatLoadBack) {
   table.record(4).keys[0] = 0x1E41;
   table.record(4).keys[1] = 0x3042;
   table.record(9).count = 10;
-  for (int i = 0; i < 10; ++i) table.record(9).keys[static_cast<std::size_t>(i)] = static_cast<Key>(0x1000 + i);
+  for (int i = 0; i < 10; ++i)
+    table.record(9).keys[static_cast<std::size_t>(i)] = static_cast<Key>(0x1000 + i);
   ASSERT_TRUE(table.save("t.qck"));
   const auto bytes = readAll("t.qck");
   ASSERT_EQ(bytes.size(), 220u);

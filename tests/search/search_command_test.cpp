@@ -1,14 +1,14 @@
 // Tests of `tolvar-index search`: output, counting, messages and exit codes,
 // run as the real program.
-#include <gtest/gtest.h>
+#include "tools/index/search_command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include <sstream>
 
 #include "tests/search/search_fixture.h"
-#include "tools/index/search_command.h"
 
 extern char** environ;
 
@@ -25,244 +24,246 @@ namespace tolvar::testing {
 namespace {
 
 struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
+  int status = -1;
+  std::string out;
+  std::string err;
 };
 
 std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // Runs tolvar-index with the arguments, its output going to files in folder
 // (standard output to stdoutPath instead, when one is given).
 Result runIndex(const std::string& folder, const std::vector<std::string>& args,
                 const std::string& stdoutPath = "") {
-    std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = stdoutPath.empty() ? folder + "/stdout.txt" : stdoutPath;
-    const std::string err = folder + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    Result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdoutPath.empty()) result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
+  std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = stdoutPath.empty() ? folder + "/stdout.txt" : stdoutPath;
+  const std::string err = folder + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  Result result;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdoutPath.empty()) result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
 }
 
 // Runs tolvar-index with its standard output on a pseudo-terminal in raw
 // mode (no line-end translation); out is what the terminal received.
 Result runIndexOnTerminal(const std::string& folder, const std::vector<std::string>& args) {
-    Result result;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal";
-        if (master >= 0) close(master);
-        return result;
-    }
-    const std::string slavePath = ptsname(master);
-    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    if (slave < 0 || tcgetattr(slave, &mode) != 0) {
-        ADD_FAILURE() << "cannot open " << slavePath;
-        close(master);
-        if (slave >= 0) close(slave);
-        return result;
-    }
-    cfmakeraw(&mode);
-    tcsetattr(slave, TCSANOW, &mode);
-    std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string err = folder + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, slave, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(slave);
-    // Read until the terminal's last user has gone (EIO).
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0)
-            result.out.append(buf, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
-    close(master);
-    if (spawned) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    result.err = slurp(err);
+  Result result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    if (master >= 0) close(master);
     return result;
+  }
+  const std::string slavePath = ptsname(master);
+  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  termios mode{};
+  if (slave < 0 || tcgetattr(slave, &mode) != 0) {
+    ADD_FAILURE() << "cannot open " << slavePath;
+    close(master);
+    if (slave >= 0) close(slave);
+    return result;
+  }
+  cfmakeraw(&mode);
+  tcsetattr(slave, TCSANOW, &mode);
+  std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string err = folder + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  // Read until the terminal's last user has gone (EIO).
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0)
+      result.out.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
+  }
+  close(master);
+  if (spawned) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  result.err = slurp(err);
+  return result;
 }
 
 class SearchCommand : public ::testing::Test {
-protected:
-    void SetUp() override {
-        data_ = std::make_unique<DataSet>(std::vector<std::string>{
-            "Gen 1:1 In the beginning God created the heaven and the earth.",
-            "Gen 1:2 And the earth was without form, and void.",
-            "Jn 1:1 In the beginning was the Word (and the Word was with God).",
-        });
-        ASSERT_TRUE(data_->ok());
-        dir_ = data_->folder().path();
-    }
-    Result run(const std::vector<std::string>& args) { return runIndex(data_->folder().path(), args); }
-
-    std::unique_ptr<DataSet> data_;
-    std::string dir_;
-};
-
-TEST_F(SearchCommand, PrintsEachMatchingVerseOnALine) {
-    Result r = run({"search", dir_, "the beginning"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Genesis 1:1 In the beginning God created the heaven and the earth.\n"
-              "John 1:1 In the beginning was the Word (and the Word was with God).\n");
-    EXPECT_EQ(r.err, "");
-    r = run({"search", dir_, "#earth", "and"});  // several arguments make one pattern
-    EXPECT_EQ(r.status, 1);
-    r = run({"search", dir_, "#and", "the", "earth"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Genesis 1:1 In the beginning God created the heaven and the earth.\n"
-              "Genesis 1:2 And the earth was without form, and void.\n");
-    r = run({"search", "--count", dir_, "@3 god created the"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "1\n");
-    r = run({"search", "--count", dir_, "@2 god the"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "0\n");
-    r = run({"search", "--count", dir_, "the"});
-    EXPECT_EQ(r.out, "3\n");
-    r = run({"search", "--count", dir_, "void word"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "0\n");
-}
-
-TEST_F(SearchCommand, ReportsWordsTheVocabularyLacks) {
-    Result r = run({"search", "--count", dir_, "beginnings"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("\"beginnings\" is not in the vocabulary; searching for \""),
-              std::string::npos)
-        << r.err;
-}
-
-TEST_F(SearchCommand, ErrorsExitWithTwo) {
-    std::string twentyOne;
-    for (int i = 0; i < 21; ++i) twentyOne += "the ";
-    twentyOne.pop_back();
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    mkdir(data_->folder().file("empty").c_str(), 0755);
-    const std::vector<Case> cases = {
-        {{"search"}, "usage"},
-        {{"search", dir_}, "usage"},
-        {{"search", data_->folder().file("empty"), "god"}, "no data in"},
-        {{"search", data_->folder().file("missing"), "god"}, "no data in"},
-        {{"search", dir_, ""}, "empty pattern"},
-        {{"search", dir_, "#"}, "empty pattern"},
-        {{"search", dir_, "@3"}, "empty pattern"},
-        {{"search", dir_, twentyOne}, "too many words"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        Result r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
-    Result r = run({"search", "--count", dir_, twentyOne.substr(4)});  // twenty words are fine
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "3\n");
-}
-
-TEST_F(SearchCommand, DamagedDataIsAnError) {
-    const std::string damaged = data_->folder().file("damaged");
-    mkdir(damaged.c_str(), 0755);
-    std::vector<std::uint8_t> index = readFile(dir_ + "/bible.ind");
-    index.resize(index.size() / 2);
-    writeFile(damaged + "/bible.ind", index);
-    Result r = run({"search", damaged, "god"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("amaged"), std::string::npos) << r.err;
-}
-
-TEST_F(SearchCommand, ReadsADataSetWithTheSecondSetOfBookFileNames) {
-    const Result first = run({"search", dir_, "the beginning"});
-    // A second build into the same folder names the book files c01..c66.
-    ASSERT_TRUE(buildDataSet(completeLines({
+ protected:
+  void SetUp() override {
+    data_ = std::make_unique<DataSet>(std::vector<std::string>{
         "Gen 1:1 In the beginning God created the heaven and the earth.",
         "Gen 1:2 And the earth was without form, and void.",
         "Jn 1:1 In the beginning was the Word (and the Word was with God).",
-    }), dir_));
-    ASSERT_TRUE(std::filesystem::exists(dir_ + "/c43"));
-    ASSERT_FALSE(std::filesystem::exists(dir_ + "/b43"));
-    const Result second = run({"search", dir_, "the beginning"});
-    EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.out, first.out);
-    EXPECT_NE(second.out.find("John 1:1 In the beginning"), std::string::npos) << second.out;
+    });
+    ASSERT_TRUE(data_->ok());
+    dir_ = data_->folder().path();
+  }
+  Result run(const std::vector<std::string>& args) { return runIndex(data_->folder().path(), args); }
+
+  std::unique_ptr<DataSet> data_;
+  std::string dir_;
+};
+
+TEST_F(SearchCommand, PrintsEachMatchingVerseOnALine) {
+  Result r = run({"search", dir_, "the beginning"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Genesis 1:1 In the beginning God created the heaven and the earth.\n"
+            "John 1:1 In the beginning was the Word (and the Word was with God).\n");
+  EXPECT_EQ(r.err, "");
+  r = run({"search", dir_, "#earth", "and"});  // several arguments make one pattern
+  EXPECT_EQ(r.status, 1);
+  r = run({"search", dir_, "#and", "the", "earth"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Genesis 1:1 In the beginning God created the heaven and the earth.\n"
+            "Genesis 1:2 And the earth was without form, and void.\n");
+  r = run({"search", "--count", dir_, "@3 god created the"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\n");
+  r = run({"search", "--count", dir_, "@2 god the"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "0\n");
+  r = run({"search", "--count", dir_, "the"});
+  EXPECT_EQ(r.out, "3\n");
+  r = run({"search", "--count", dir_, "void word"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "0\n");
+}
+
+TEST_F(SearchCommand, ReportsWordsTheVocabularyLacks) {
+  Result r = run({"search", "--count", dir_, "beginnings"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("\"beginnings\" is not in the vocabulary; searching for \""), std::string::npos)
+      << r.err;
+}
+
+TEST_F(SearchCommand, ErrorsExitWithTwo) {
+  std::string twentyOne;
+  for (int i = 0; i < 21; ++i) twentyOne += "the ";
+  twentyOne.pop_back();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  mkdir(data_->folder().file("empty").c_str(), 0755);
+  const std::vector<Case> cases = {
+      {{"search"}, "usage"},
+      {{"search", dir_}, "usage"},
+      {{"search", data_->folder().file("empty"), "god"}, "no data in"},
+      {{"search", data_->folder().file("missing"), "god"}, "no data in"},
+      {{"search", dir_, ""}, "empty pattern"},
+      {{"search", dir_, "#"}, "empty pattern"},
+      {{"search", dir_, "@3"}, "empty pattern"},
+      {{"search", dir_, twentyOne}, "too many words"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  Result r = run({"search", "--count", dir_, twentyOne.substr(4)});  // twenty words are fine
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3\n");
+}
+
+TEST_F(SearchCommand, DamagedDataIsAnError) {
+  const std::string damaged = data_->folder().file("damaged");
+  mkdir(damaged.c_str(), 0755);
+  std::vector<std::uint8_t> index = readFile(dir_ + "/bible.ind");
+  index.resize(index.size() / 2);
+  writeFile(damaged + "/bible.ind", index);
+  Result r = run({"search", damaged, "god"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("amaged"), std::string::npos) << r.err;
+}
+
+TEST_F(SearchCommand, ReadsADataSetWithTheSecondSetOfBookFileNames) {
+  const Result first = run({"search", dir_, "the beginning"});
+  // A second build into the same folder names the book files c01..c66.
+  ASSERT_TRUE(buildDataSet(completeLines({
+                               "Gen 1:1 In the beginning God created the heaven and the earth.",
+                               "Gen 1:2 And the earth was without form, and void.",
+                               "Jn 1:1 In the beginning was the Word (and the Word was with God).",
+                           }),
+                           dir_));
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/c43"));
+  ASSERT_FALSE(std::filesystem::exists(dir_ + "/b43"));
+  const Result second = run({"search", dir_, "the beginning"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_NE(second.out.find("John 1:1 In the beginning"), std::string::npos) << second.out;
 }
 
 // /dev/full fails every write: whether the output fits in one buffer or
 // spans many, the search ends with the message and status 2.
 TEST(SearchCommandOutput, AnyFailedWriteIsAnError) {
-    std::vector<std::string> lines;
-    const std::string verse = " Now the serpent was more subtil than any beast of the field which the LORD God had "
-                              "made, and he said unto the woman, Yea, hath God said, Ye shall not eat of every tree?";
-    for (int c = 1; c <= 10; ++c)
-        for (int v = 1; v <= 250; ++v) lines.push_back("Gen " + std::to_string(c) + ":" + std::to_string(v) + verse);
-    lines.push_back("Gen 11:1 Amen.");
-    DataSet data(lines);
-    ASSERT_TRUE(data.ok());
-    const std::string dir = data.folder().path();
-    const Result whole = runIndex(dir, {"search", dir, "serpent"});
-    ASSERT_EQ(whole.status, 0);
-    ASSERT_GT(whole.out.size(), 6 * kResultChunk);  // several pieces
-    const std::vector<std::vector<std::string>> cases = {
-        {"search", dir, "serpent"},           // many pieces
-        {"search", dir, "#gen 1:1"},          // nothing matches: no text at all
-        {"search", dir, "amen"},              // one line
-        {"search", "--count", dir, "serpent"},
-        {"search", "--help"},
-    };
-    for (const std::vector<std::string>& args : cases) {
-        SCOPED_TRACE(args.back());
-        const Result r = runIndex(dir, args, "/dev/full");
-        if (args.back() == "#gen 1:1") {
-            EXPECT_EQ(r.status, 1) << r.err;  // nothing to write
-            continue;
-        }
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
+  std::vector<std::string> lines;
+  const std::string verse =
+      " Now the serpent was more subtil than any beast of the field which the LORD God had "
+      "made, and he said unto the woman, Yea, hath God said, Ye shall not eat of every tree?";
+  for (int c = 1; c <= 10; ++c)
+    for (int v = 1; v <= 250; ++v)
+      lines.push_back("Gen " + std::to_string(c) + ":" + std::to_string(v) + verse);
+  lines.push_back("Gen 11:1 Amen.");
+  DataSet data(lines);
+  ASSERT_TRUE(data.ok());
+  const std::string dir = data.folder().path();
+  const Result whole = runIndex(dir, {"search", dir, "serpent"});
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_GT(whole.out.size(), 6 * kResultChunk);  // several pieces
+  const std::vector<std::vector<std::string>> cases = {
+      {"search", dir, "serpent"},   // many pieces
+      {"search", dir, "#gen 1:1"},  // nothing matches: no text at all
+      {"search", dir, "amen"},      // one line
+      {"search", "--count", dir, "serpent"},
+      {"search", "--help"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const Result r = runIndex(dir, args, "/dev/full");
+    if (args.back() == "#gen 1:1") {
+      EXPECT_EQ(r.status, 1) << r.err;  // nothing to write
+      continue;
     }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
+  }
 }
 
 // A stream whose write number failAt (0 = the first) fails; the others
@@ -270,101 +271,103 @@ TEST(SearchCommandOutput, AnyFailedWriteIsAnError) {
 // report a failed write that way (a -1 from a cookie's write is taken for a
 // byte count there).
 struct FailingStream {
-    int writes = 0;
-    int failAt = -1;
-    std::string written;
-    static ssize_t write(void* cookie, const char* data, size_t size) {
-        auto* s = static_cast<FailingStream*>(cookie);
-        if (s->writes++ == s->failAt) {
-            errno = ENOSPC;
-            return 0;
-        }
-        s->written.append(data, size);
-        return static_cast<ssize_t>(size);
+  int writes = 0;
+  int failAt = -1;
+  std::string written;
+  static ssize_t write(void* cookie, const char* data, size_t size) {
+    auto* s = static_cast<FailingStream*>(cookie);
+    if (s->writes++ == s->failAt) {
+      errno = ENOSPC;
+      return 0;
     }
+    s->written.append(data, size);
+    return static_cast<ssize_t>(size);
+  }
 };
 
 TEST(SearchCommandOutput, AFailureOfAnyOneWriteIsKept) {
-    const std::string piece(1000, 'x');
-    const int pieces = static_cast<int>(5 * kResultChunk / piece.size());
-    for (int failAt = -1; failAt < 8; ++failAt) {
-        SCOPED_TRACE(failAt);
-        FailingStream target;
-        target.failAt = failAt;
-        cookie_io_functions_t functions{};
-        functions.write = &FailingStream::write;
-        std::FILE* stream = fopencookie(&target, "w", functions);
-        ASSERT_NE(stream, nullptr);
-        bool added = true;
-        {
-            ResultOutput output(stream);
-            for (int i = 0; i < pieces && added; ++i) added = output.add(piece);
-            const bool finished = output.finish();
-            if (target.writes <= failAt) {
-                // The stream made fewer writes than that: nothing failed.
-                EXPECT_TRUE(finished);
-            } else if (failAt < 0) {
-                EXPECT_TRUE(added);
-                EXPECT_TRUE(finished);
-            } else {
-                // A write the stream made failed: the output says so, now or
-                // at the latest when it finishes.
-                EXPECT_FALSE(finished) << target.writes << " writes";
-                EXPECT_FALSE(output.add(piece));
-            }
-        }
-        std::fclose(stream);
-        if (failAt < 0) {
-            EXPECT_EQ(target.written.size(), pieces * piece.size());
-        }
+  const std::string piece(1000, 'x');
+  const int pieces = static_cast<int>(5 * kResultChunk / piece.size());
+  for (int failAt = -1; failAt < 8; ++failAt) {
+    SCOPED_TRACE(failAt);
+    FailingStream target;
+    target.failAt = failAt;
+    cookie_io_functions_t functions{};
+    functions.write = &FailingStream::write;
+    std::FILE* stream = fopencookie(&target, "w", functions);
+    ASSERT_NE(stream, nullptr);
+    bool added = true;
+    {
+      ResultOutput output(stream);
+      for (int i = 0; i < pieces && added; ++i) added = output.add(piece);
+      const bool finished = output.finish();
+      if (target.writes <= failAt) {
+        // The stream made fewer writes than that: nothing failed.
+        EXPECT_TRUE(finished);
+      } else if (failAt < 0) {
+        EXPECT_TRUE(added);
+        EXPECT_TRUE(finished);
+      } else {
+        // A write the stream made failed: the output says so, now or
+        // at the latest when it finishes.
+        EXPECT_FALSE(finished) << target.writes << " writes";
+        EXPECT_FALSE(output.add(piece));
+      }
     }
+    std::fclose(stream);
+    if (failAt < 0) {
+      EXPECT_EQ(target.written.size(), pieces * piece.size());
+    }
+  }
 }
 
 TEST(SearchCommandOutput, ControlBytesAreMadeVisibleForATerminal) {
-    const struct {
-        std::string in;
-        std::string shown;
-    } cases[] = {
-        {"In God.", "In God."},
-        {std::string("\x1b[2J", 4), "^[[2J"},
-        {std::string("a\0b", 3), "a^@b"},
-        {"\a\b\t\n\r\x1f", "^G^H^I^J^M^_"},
-        {"\x7f", "^?"},
-        {"\x9b" "1m\xc3\xa9\xff", "M-^[1mM-CM-)M-^?"},
-        {" !?@AZaz~", " !?@AZaz~"},
-    };
-    for (const auto& c : cases) {
-        std::string out = "keep ";
-        appendForTerminal(c.in, out);
-        EXPECT_EQ(out, "keep " + c.shown) << c.in;
-    }
+  const struct {
+    std::string in;
+    std::string shown;
+  } cases[] = {
+      {"In God.", "In God."},
+      {std::string("\x1b[2J", 4), "^[[2J"},
+      {std::string("a\0b", 3), "a^@b"},
+      {"\a\b\t\n\r\x1f", "^G^H^I^J^M^_"},
+      {"\x7f", "^?"},
+      {"\x9b"
+       "1m\xc3\xa9\xff",
+       "M-^[1mM-CM-)M-^?"},
+      {" !?@AZaz~", " !?@AZaz~"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "keep ";
+    appendForTerminal(c.in, out);
+    EXPECT_EQ(out, "keep " + c.shown) << c.in;
+  }
 }
 
 // A data set damaged so that its verse holds an escape character among its
 // separators and its word "god" control bytes: piped, the output keeps
 // every byte; on a terminal they are shown as ^[ and the like.
 TEST(SearchCommandOutput, ATerminalGetsNoControlBytesFromTheData) {
-    DataSet data({"Gen 1:1 In God."});
-    ASSERT_TRUE(data.ok());
-    const std::string dir = data.folder().path();
-    std::vector<std::uint8_t> book = readFile(dir + "/b01");
-    ASSERT_EQ(book.back(), '.');
-    book.back() = 0x1B;
-    writeFile(dir + "/b01", book);
-    std::vector<std::uint8_t> index = readFile(dir + "/bible.ind");
-    const std::string god = "god";
-    auto at = std::search(index.begin(), index.end(), god.begin(), god.end());
-    ASSERT_NE(at, index.end());
-    at[1] = 0x7F;
-    at[2] = 0x9B;
-    writeFile(dir + "/bible.ind", index);
+  DataSet data({"Gen 1:1 In God."});
+  ASSERT_TRUE(data.ok());
+  const std::string dir = data.folder().path();
+  std::vector<std::uint8_t> book = readFile(dir + "/b01");
+  ASSERT_EQ(book.back(), '.');
+  book.back() = 0x1B;
+  writeFile(dir + "/b01", book);
+  std::vector<std::uint8_t> index = readFile(dir + "/bible.ind");
+  const std::string god = "god";
+  auto at = std::search(index.begin(), index.end(), god.begin(), god.end());
+  ASSERT_NE(at, index.end());
+  at[1] = 0x7F;
+  at[2] = 0x9B;
+  writeFile(dir + "/bible.ind", index);
 
-    const Result piped = runIndex(dir, {"search", dir, "in"});
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.out, "Genesis 1:1 In G\x7f\x9b\x1b\n");
-    const Result shown = runIndexOnTerminal(dir, {"search", dir, "in"});
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "Genesis 1:1 In G^?M-^[^[\n");
+  const Result piped = runIndex(dir, {"search", dir, "in"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "Genesis 1:1 In G\x7f\x9b\x1b\n");
+  const Result shown = runIndexOnTerminal(dir, {"search", dir, "in"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Genesis 1:1 In G^?M-^[^[\n");
 }
 
 }  // namespace

@@ -30,13 +30,11 @@ TEST(VerseItem, ComparesByVerseNotByText) {
     int expected;
   };
   const Case cases[] = {
-      {{43, 3, 16}, {43, 3, 16}, 0},
-      {{43, 3, 16}, {1, 1, 1}, -1},     // the other comes before
-      {{1, 1, 1}, {43, 3, 16}, 1},      // the other comes after
-      {{1, 2, 1}, {1, 10, 1}, 1},       // chapter 10 after 2, though "10" sorts first as text
-      {{1, 1, 10}, {1, 1, 2}, -1},      // verse 2 before 10
-      {{19, 119, 105}, {19, 119, 104}, -1},
-      {{2, 1, 1}, {1, 50, 26}, -1},     // the book decides first
+      {{43, 3, 16}, {43, 3, 16}, 0},        {{43, 3, 16}, {1, 1, 1}, -1},  // the other comes before
+      {{1, 1, 1}, {43, 3, 16}, 1},                                         // the other comes after
+      {{1, 2, 1}, {1, 10, 1}, 1},   // chapter 10 after 2, though "10" sorts first as text
+      {{1, 1, 10}, {1, 1, 2}, -1},  // verse 2 before 10
+      {{19, 119, 105}, {19, 119, 104}, -1}, {{2, 1, 1}, {1, 50, 26}, -1},  // the book decides first
   };
   for (const Case& c : cases) {
     const VerseItem mine(c.mine);

@@ -21,14 +21,8 @@ namespace {
 // Verses with sun and moon: Genesis 1:1, 1:2 and 2:1.
 std::vector<std::string> skyVerses() {
   return {
-      "Gen 1:1 Sun moon star sky.",
-      "Gen 1:2 Sun moon.",
-      "Gen 1:3 Moon star.",
-      "Gen 1:4 Sun star sky.",
-      "Gen 1:5 Moon sky.",
-      "Gen 2:1 Sun moon star.",
-      "Ex 1:1 Rain sun.",
-      "Rev 1:1 Amen.",
+      "Gen 1:1 Sun moon star sky.", "Gen 1:2 Sun moon.",      "Gen 1:3 Moon star.", "Gen 1:4 Sun star sky.",
+      "Gen 1:5 Moon sky.",          "Gen 2:1 Sun moon star.", "Ex 1:1 Rain sun.",   "Rev 1:1 Amen.",
   };
 }
 
@@ -40,9 +34,9 @@ constexpr std::uint8_t kMenuAttribute = 0x30;
 
 void writePalette() {
   tolvar::testing::writeFile(
-      kPaletteFileName, std::vector<std::uint8_t>{0x1F, 0x1F, 0x4F, 0x1F, 0x1F, 0x71, 0x4F, 0x4F,
-                                                  kVerseAttribute, kHighlightAttribute,
-                                                  kMenuAttribute, 0x1F, 0x1F});
+      kPaletteFileName,
+      std::vector<std::uint8_t>{0x1F, 0x1F, 0x4F, 0x1F, 0x1F, 0x71, 0x4F, 0x4F, kVerseAttribute,
+                                kHighlightAttribute, kMenuAttribute, 0x1F, 0x1F});
 }
 
 // A started shell on the sky verses (or the King James set) with that palette.
@@ -51,8 +45,7 @@ struct Session : ShellSession {
   explicit Session(Kjv kjv) : ShellSession(kjv) { writePalette(); }
 };
 
-const std::string kDialogLine =
-    "<Esc> Add Delete Find Occurences Search Next Previous View Wipe Quick Help";
+const std::string kDialogLine = "<Esc> Add Delete Find Occurences Search Next Previous View Wipe Quick Help";
 
 // The dialog's (and the verse window's) text rows, blanks at the end cut.
 std::vector<std::string> rows(const ShellSession& s) { return verseRows(s.screen()); }
@@ -115,8 +108,8 @@ TEST(CombinedSearch, TitleShowsRadiusPhraseOrCombined) {
     Session s;
     ASSERT_TRUE(s.start());
     EXPECT_FALSE(s.menu(std::string("CQ") + c.typed + "<Enter>"));
-    EXPECT_EQ(rows(s)[0], std::string("Words currently on search list: ") + c.title)
-        << c.typed << "\n" << s.screen().dump();
+    EXPECT_EQ(rows(s)[0], std::string("Words currently on search list: ") + c.title) << c.typed << "\n"
+                                                                                     << s.screen().dump();
     EXPECT_EQ(wordsOf(s->lists.generators), c.generators) << c.typed;
     EXPECT_EQ(wordsOf(s->lists.restricters), c.restricters) << c.typed;
   }
@@ -429,18 +422,16 @@ TEST(CombinedSearch, TheSearchWordsAreHighlighted) {
   ScreenImage screen = s.screen();
   int row = lastRowWith(screen, "Sun moon star sky.");
   ASSERT_GT(row, 0) << screen.dump();
-  EXPECT_EQ(wordAttributes(screen, row),
-            (std::vector<std::uint8_t>{kHighlightAttribute, kVerseAttribute, kVerseAttribute,
-                                       kHighlightAttribute}))
+  EXPECT_EQ(wordAttributes(screen, row), (std::vector<std::uint8_t>{kHighlightAttribute, kVerseAttribute,
+                                                                    kVerseAttribute, kHighlightAttribute}))
       << screen.attributeRow(row);
   EXPECT_EQ(screen.attributeAt(row - 1, 24), kVerseAttribute);  // the reference
   // Eliminators are not highlighted: Enter shows the verse again.
   EXPECT_FALSE(s.menu("CFstar<Enter>AE<Enter>"));
   screen = s.screen();
   row = lastRowWith(screen, "Sun moon star sky.");
-  EXPECT_EQ(wordAttributes(screen, row),
-            (std::vector<std::uint8_t>{kHighlightAttribute, kVerseAttribute, kVerseAttribute,
-                                       kHighlightAttribute}))
+  EXPECT_EQ(wordAttributes(screen, row), (std::vector<std::uint8_t>{kHighlightAttribute, kVerseAttribute,
+                                                                    kVerseAttribute, kHighlightAttribute}))
       << screen.dump();
   // The main menu's Next goes back to the current word.
   s.menu("Fsky<Enter>SN");
@@ -619,8 +610,8 @@ TEST(CombinedSearch, HelpTopics) {
   setHelpHandler([&topics](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(none)"); },
                  keyboard());
   EXPECT_FALSE(s.menu("CH<F1><Alt-H>Q<F1>"));
-  EXPECT_EQ(topics, (std::vector<std::string>{"Complex Search", "Complex Search", "Complex Search",
-                                              "Quick Search"}));
+  EXPECT_EQ(topics,
+            (std::vector<std::string>{"Complex Search", "Complex Search", "Complex Search", "Quick Search"}));
   setHelpHandler(nullptr);
 }
 

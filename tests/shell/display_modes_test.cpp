@@ -47,7 +47,8 @@ TEST(DisplayModes, ADataSetWithTheSecondSetOfBookFileNamesReadsTheSame) {
   EXPECT_EQ(referenceText(s->currentVerse), "Revelation 1:1 ");
   const std::vector<std::string> rows = verseRows(s.screen());
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Revelation 1:1"), rows.end()) << s.screen().dump();
-  EXPECT_TRUE(s.screen().contains("The grace of our Lord Jesus Christ be with you all.")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("The grace of our Lord Jesus Christ be with you all."))
+      << s.screen().dump();
 }
 
 TEST(DisplayModes, WordAndTextOnlyChangeTheMarker) {
@@ -123,15 +124,12 @@ TEST(DisplayModes, BrowsingKeysStepThroughVerses) {
       VerseRef verse;
     };
     const Step steps[] = {
-        {"<Up>", {1, 1, 1}},      // stays at Genesis 1:1
-        {"<Down>", {1, 1, 2}},
-        {"<Down><Down>", {1, 2, 1}},  // over the chapter's end
-        {"<PgUp>", {1, 1, 1}},    // from a chapter's first verse: the previous chapter
-        {"<PgDn>", {1, 2, 1}},
-        {"<End>", {2, 1, 1}},
-        {"<Up>", {1, 2, 2}},      // back over the book's start
-        {"<Home>", {1, 1, 1}},
-        {"<Enter>", {1, 1, 1}},
+        {"<Up>", {1, 1, 1}},                                 // stays at Genesis 1:1
+        {"<Down>", {1, 1, 2}}, {"<Down><Down>", {1, 2, 1}},  // over the chapter's end
+        {"<PgUp>", {1, 1, 1}},  // from a chapter's first verse: the previous chapter
+        {"<PgDn>", {1, 2, 1}}, {"<End>", {2, 1, 1}},
+        {"<Up>", {1, 2, 2}},  // back over the book's start
+        {"<Home>", {1, 1, 1}}, {"<Enter>", {1, 1, 1}},
     };
     for (const Step& step : steps) {
       s.menu(step.keys);

@@ -97,8 +97,9 @@ TEST(MainMenu, EveryMenuAsksForItsHelpTopic) {
     ShellSession s;
     ASSERT_TRUE(s.start());
     std::vector<std::string> topics;
-    setHelpHandler([&topics](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(none)"); },
-                   keyboard());
+    setHelpHandler(
+        [&topics](const char* topic, KeySource&) { topics.emplace_back(topic ? topic : "(none)"); },
+        keyboard());
     s.menu(c.keys);
     setHelpHandler(nullptr);
     EXPECT_EQ(topics, std::vector<std::string>{c.topic}) << c.keys;

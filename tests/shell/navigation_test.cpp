@@ -27,10 +27,16 @@ TEST(Navigation, PreviousWalksBackAndNextForwardAgain) {
     const char* message;
   };
   const Step steps[] = {
-      {"S", 1, nullptr},  {"N", 2, nullptr},  {"N", 3, nullptr},
-      {"P", 3, nullptr},  {"p", 2, nullptr},  {"P", 1, nullptr},
+      {"S", 1, nullptr},
+      {"N", 2, nullptr},
+      {"N", 3, nullptr},
+      {"P", 3, nullptr},
+      {"p", 2, nullptr},
+      {"P", 1, nullptr},
       {"P", 1, "Exhaused History : Press any key"},
-      {"N", 2, nullptr},  {"n", 3, nullptr},  {"N", 4, nullptr},
+      {"N", 2, nullptr},
+      {"n", 3, nullptr},
+      {"N", 4, nullptr},
   };
   for (const Step& step : steps) {
     s.menu(step.key);

@@ -49,8 +49,7 @@ ShellSession::ShellSession(Kjv) {
   for (const auto& entry : fs::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
     // bible.ind and the book files, whichever set of names they have.
-    if (name == "bible.ind" || name.size() <= kMaxBookFileName)
-      fs::create_symlink(entry.path(), name);
+    if (name == "bible.ind" || name.size() <= kMaxBookFileName) fs::create_symlink(entry.path(), name);
   }
   writeHelpFile();
 }

@@ -17,11 +17,11 @@ TEST(WordListLine, LaysOutWordAndFrequency) {
   const Case cases[] = {
       {"god", 3, "god               3"},
       {"and", 12345, "and           12345"},
-      {"abcdefghijklmn", 65535, "abcdefghijklmn65535"},      // 14 characters: still the short form
-      {"abcdefghijklmnopq", 123, "abcdefghijklmno+123"},     // 17 characters, three digits
-      {"abcdefghijklmno", 7, "abcdefghijklmno   7"},       // 15 characters, one digit: in full
-      {"abcdefghijklmnopqr", 7, "abcdefghijklmnopqr7"},    // exactly fills the line
-      {"abcdefghijklmnopqrs", 7, "abcdefghijklmnopq+7"},   // one too many
+      {"abcdefghijklmn", 65535, "abcdefghijklmn65535"},   // 14 characters: still the short form
+      {"abcdefghijklmnopq", 123, "abcdefghijklmno+123"},  // 17 characters, three digits
+      {"abcdefghijklmno", 7, "abcdefghijklmno   7"},      // 15 characters, one digit: in full
+      {"abcdefghijklmnopqr", 7, "abcdefghijklmnopqr7"},   // exactly fills the line
+      {"abcdefghijklmnopqrs", 7, "abcdefghijklmnopq+7"},  // one too many
       {"mahershalalhashbaz", 1, "mahershalalhashbaz1"},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 // The program's start-up on the headless display: the missing concordance,
 // the title line, the loading meter and the end through the main menu.
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/notice.h"
-#include "shell/startup.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/screen_harness.h"
 #include "ui/screen.h"

@@ -1,7 +1,8 @@
 // The status line, message box, yes/no question, text prompt and file-name
 // prompt, driven with scripted keys.
-#include <gtest/gtest.h>
+#include "ui/dialogs.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "tests/support/screen_harness.h"
-#include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
@@ -143,10 +143,8 @@ TEST_P(AskYesNoTest, OnlyTheScanCodesOfYAndNAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, AskYesNoTest,
                          ::testing::Values(YesNoCase{"y", true, 0}, YesNoCase{"Y", true, 0},
-                                           YesNoCase{"<Ctrl-Y>", true, 0},
-                                           YesNoCase{"<Alt-Y>", true, 0},
-                                           YesNoCase{"<Enter><Esc>qn", false, 0},
-                                           YesNoCase{"N", false, 0},
+                                           YesNoCase{"<Ctrl-Y>", true, 0}, YesNoCase{"<Alt-Y>", true, 0},
+                                           YesNoCase{"<Enter><Esc>qn", false, 0}, YesNoCase{"N", false, 0},
                                            YesNoCase{"<Esc>yn", true, 1}));
 
 TEST(AskYesNoTest, BoxShowsTheQuestionWithTheCursorAfterIt) {
@@ -237,25 +235,29 @@ TEST_P(InputLineKeyTest, ControlCodesAreNotText) {
   // when Enter was read.
   ASSERT_FALSE(h.display().frames().empty());
   const std::string expected = GetParam().expected;
-  EXPECT_EQ(h.display().frames().back().textBytes(11, 31, 4), expected + std::string(4 - expected.size(), ' '))
+  EXPECT_EQ(h.display().frames().back().textBytes(11, 31, 4),
+            expected + std::string(4 - expected.size(), ' '))
       << GetParam().key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, InputLineKeyTest,
-    ::testing::Values(TypedKeyCase{"<Ctrl-U>", "ab"}, TypedKeyCase{"<Ctrl-A>", "ab"},
-                      TypedKeyCase{"<Tab>", "ab"}, TypedKeyCase{"<Ctrl-Enter>", "ab"},
-                      TypedKeyCase{"<0x001B>", "ab"},  // an escape byte without the Esc key
-                      TypedKeyCase{"<0x001F>", "ab"}, TypedKeyCase{"<0x007F>", "ab"},
-                      TypedKeyCase{"<0x2308>", "ab"},  // Ctrl-H, not the Backspace key
-                      TypedKeyCase{" ", "a b"}, TypedKeyCase{"~", "a~b"},
-                      TypedKeyCase{"<0x0082>", "a\x82" "b"}));  // PC characters stay text
+INSTANTIATE_TEST_SUITE_P(Keys, InputLineKeyTest,
+                         ::testing::Values(TypedKeyCase{"<Ctrl-U>", "ab"}, TypedKeyCase{"<Ctrl-A>", "ab"},
+                                           TypedKeyCase{"<Tab>", "ab"}, TypedKeyCase{"<Ctrl-Enter>", "ab"},
+                                           TypedKeyCase{"<0x001B>",
+                                                        "ab"},  // an escape byte without the Esc key
+                                           TypedKeyCase{"<0x001F>", "ab"}, TypedKeyCase{"<0x007F>", "ab"},
+                                           TypedKeyCase{"<0x2308>", "ab"},  // Ctrl-H, not the Backspace key
+                                           TypedKeyCase{" ", "a b"}, TypedKeyCase{"~", "a~b"},
+                                           TypedKeyCase{"<0x0082>",
+                                                        "a\x82"
+                                                        "b"}));  // PC characters stay text
 
 TEST(InputLineTest, F1ShowsHelpForItsTopicOrForNone) {
   ScreenHarness h;
   std::vector<std::string> topics;
-  setHelpHandler([&](const char* topic, KeySource&) { topics.push_back(topic == nullptr ? "(none)" : topic); },
-                 keyboard());
+  setHelpHandler(
+      [&](const char* topic, KeySource&) { topics.push_back(topic == nullptr ? "(none)" : topic); },
+      keyboard());
   char text[20] = "";
   h.type("a<F1>b<Enter>");
   ASSERT_TRUE(h.run([&] { inputLine(keyboard(), "Word", text, 20, "Words"); }));
@@ -401,7 +403,8 @@ TEST_P(AskFileNameRefusedTest, PromptComesBackUntilEsc) {
   if (c.message != nullptr) h.type("<Space>");
   EXPECT_FALSE(h.run([&] { askFileName(keyboard(), "Output file", ".out", name); })) << c.typed;
   EXPECT_NE(h.screen().row(11).find(std::string("Output file ►") + c.shown + " "), std::string::npos)
-      << c.typed << "\n" << h.dump();
+      << c.typed << "\n"
+      << h.dump();
   EXPECT_FALSE(anyFrameShows(h, "(y/n)?")) << c.typed;
   if (c.message != nullptr) {
     EXPECT_TRUE(anyFrameShows(h, std::string(c.message) + " : Press any key")) << c.typed;

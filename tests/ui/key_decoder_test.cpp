@@ -1,12 +1,13 @@
 // The key decoder: the byte sequences of xterm, tmux and the Linux console
 // to key codes, a lone Esc against Alt+key by time, mouse reports and UTF-8.
+#include "ui/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/key_script.h"
-#include "ui/key_decoder.h"
 #include "ui/keys.h"
 
 namespace tolvar {
@@ -72,26 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"xterm", "!", 0x0221}, SequenceCase{"xterm", " ", 0x3920},
         SequenceCase{"xterm", ":", 0x273A}, SequenceCase{"xterm", "=", 0x0D3D},
         SequenceCase{"xterm", "\x19", 0x1519}, SequenceCase{"xterm", "\x01", 0x1E01},
-        SequenceCase{"xterm", "\x1A", 0x2C1A},
-        SequenceCase{"xterm", "\033[A", 0x4800}, SequenceCase{"xterm", "\033[B", 0x5000},
-        SequenceCase{"xterm", "\033[C", 0x4D00}, SequenceCase{"xterm", "\033[D", 0x4B00},
-        SequenceCase{"xterm", "\033OA", 0x4800}, SequenceCase{"xterm", "\033OD", 0x4B00},
-        SequenceCase{"xterm", "\033[H", 0x4700}, SequenceCase{"xterm", "\033[F", 0x4F00},
-        SequenceCase{"xterm", "\033OH", 0x4700}, SequenceCase{"xterm", "\033OF", 0x4F00},
-        SequenceCase{"xterm", "\033[5~", 0x4900}, SequenceCase{"xterm", "\033[6~", 0x5100},
-        SequenceCase{"xterm", "\033[2~", 0x5200}, SequenceCase{"xterm", "\033[3~", 0x5300},
-        SequenceCase{"xterm", "\033OP", 0x3B00}, SequenceCase{"xterm", "\033OQ", 0x3C00},
-        SequenceCase{"xterm", "\033OR", 0x3D00}, SequenceCase{"xterm", "\033OS", 0x3E00},
-        SequenceCase{"xterm", "\033[15~", 0x3F00}, SequenceCase{"xterm", "\033[17~", 0x4000},
-        SequenceCase{"xterm", "\033[18~", 0x4100}, SequenceCase{"xterm", "\033[19~", 0x4200},
-        SequenceCase{"xterm", "\033[20~", 0x4300}, SequenceCase{"xterm", "\033[21~", 0x4400},
-        SequenceCase{"xterm", "\033[1;2P", 0x5400}, SequenceCase{"xterm", "\033[1;2Q", 0x5500},
-        SequenceCase{"xterm", "\033[1;2R", 0x5600}, SequenceCase{"xterm", "\033[1;2S", 0x5700},
-        SequenceCase{"xterm", "\033[15;2~", 0x5800}, SequenceCase{"xterm", "\033[17;2~", 0x5900},
-        SequenceCase{"xterm", "\033[18;2~", 0x5A00}, SequenceCase{"xterm", "\033[19;2~", 0x5B00},
-        SequenceCase{"xterm", "\033[20;2~", 0x5C00}, SequenceCase{"xterm", "\033[21;2~", 0x5D00},
-        SequenceCase{"xterm", "\033O2P", 0x5400}, SequenceCase{"xterm", "\033[1;5P", 0x5E00},
-        SequenceCase{"xterm", "\033[1;3P", 0x6800},
+        SequenceCase{"xterm", "\x1A", 0x2C1A}, SequenceCase{"xterm", "\033[A", 0x4800},
+        SequenceCase{"xterm", "\033[B", 0x5000}, SequenceCase{"xterm", "\033[C", 0x4D00},
+        SequenceCase{"xterm", "\033[D", 0x4B00}, SequenceCase{"xterm", "\033OA", 0x4800},
+        SequenceCase{"xterm", "\033OD", 0x4B00}, SequenceCase{"xterm", "\033[H", 0x4700},
+        SequenceCase{"xterm", "\033[F", 0x4F00}, SequenceCase{"xterm", "\033OH", 0x4700},
+        SequenceCase{"xterm", "\033OF", 0x4F00}, SequenceCase{"xterm", "\033[5~", 0x4900},
+        SequenceCase{"xterm", "\033[6~", 0x5100}, SequenceCase{"xterm", "\033[2~", 0x5200},
+        SequenceCase{"xterm", "\033[3~", 0x5300}, SequenceCase{"xterm", "\033OP", 0x3B00},
+        SequenceCase{"xterm", "\033OQ", 0x3C00}, SequenceCase{"xterm", "\033OR", 0x3D00},
+        SequenceCase{"xterm", "\033OS", 0x3E00}, SequenceCase{"xterm", "\033[15~", 0x3F00},
+        SequenceCase{"xterm", "\033[17~", 0x4000}, SequenceCase{"xterm", "\033[18~", 0x4100},
+        SequenceCase{"xterm", "\033[19~", 0x4200}, SequenceCase{"xterm", "\033[20~", 0x4300},
+        SequenceCase{"xterm", "\033[21~", 0x4400}, SequenceCase{"xterm", "\033[1;2P", 0x5400},
+        SequenceCase{"xterm", "\033[1;2Q", 0x5500}, SequenceCase{"xterm", "\033[1;2R", 0x5600},
+        SequenceCase{"xterm", "\033[1;2S", 0x5700}, SequenceCase{"xterm", "\033[15;2~", 0x5800},
+        SequenceCase{"xterm", "\033[17;2~", 0x5900}, SequenceCase{"xterm", "\033[18;2~", 0x5A00},
+        SequenceCase{"xterm", "\033[19;2~", 0x5B00}, SequenceCase{"xterm", "\033[20;2~", 0x5C00},
+        SequenceCase{"xterm", "\033[21;2~", 0x5D00}, SequenceCase{"xterm", "\033O2P", 0x5400},
+        SequenceCase{"xterm", "\033[1;5P", 0x5E00}, SequenceCase{"xterm", "\033[1;3P", 0x6800},
         SequenceCase{"xterm", "\033[1;5D", 0x7300}, SequenceCase{"xterm", "\033[1;5C", 0x7400},
         SequenceCase{"xterm", "\033[1;5H", 0x7700}, SequenceCase{"xterm", "\033[1;5F", 0x7500},
         SequenceCase{"xterm", "\033[5;5~", 0x8400}, SequenceCase{"xterm", "\033[6;5~", 0x7600},
@@ -202,9 +202,9 @@ TEST(KeyDecoderTest, TimeoutIsReportedWhileBytesWait) {
 TEST(KeyDecoderTest, MousePressesBecomeClicksAndTheRestIsDropped) {
   KeyDecoder d;
   std::string x10 = "\033[M";
-  x10 += static_cast<char>(32 + 2);       // right button
-  x10 += static_cast<char>(33 + 9);       // column 9
-  x10 += static_cast<char>(33 + 4);       // row 4
+  x10 += static_cast<char>(32 + 2);  // right button
+  x10 += static_cast<char>(33 + 9);  // column 9
+  x10 += static_cast<char>(33 + 4);  // row 4
   d.feed("\033[<0;10;5M\033[<0;10;5m\033[<64;1;1M\033[<32;3;3M" + x10 + "k", 0);
   std::vector<InputEvent> events;
   while (d.hasEvent()) events.push_back(d.takeEvent());

@@ -1,7 +1,8 @@
 // The key-script notation of the headless harness.
+#include "tests/support/key_script.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/support/key_script.h"
 #include "tests/support/screen_harness.h"
 #include "ui/keys.h"
 
@@ -22,8 +23,8 @@ TEST(KeyScriptTest, NamesOfTheKeysTheProgramUses) {
   EXPECT_EQ(parseKeys("<Esc><F1><Up><PgDn><Alt-S><Ctrl-Y><Shift-F2><Alt-=>"),
             (std::vector<Key>{kKeyEsc, kKeyF1, kKeyUp, kKeyPgDn, kKeyAltS, 0x1519, 0x5500, kKeyAltEquals}));
   EXPECT_EQ(parseKeys("<enter><ESC><ctrl-left><Ctrl-Right><Home><End><PgUp><Ins><Del><Tab><BS>"),
-            (std::vector<Key>{kKeyEnter, kKeyEsc, kKeyCtrlLeft, kKeyCtrlRight, kKeyHome, kKeyEnd,
-                              kKeyPgUp, kKeyInsert, kKeyDelete, kKeyTab, kKeyBackspace}));
+            (std::vector<Key>{kKeyEnter, kKeyEsc, kKeyCtrlLeft, kKeyCtrlRight, kKeyHome, kKeyEnd, kKeyPgUp,
+                              kKeyInsert, kKeyDelete, kKeyTab, kKeyBackspace}));
   EXPECT_EQ(parseKeys("<F10><Alt-F1><Ctrl-F3><0x1C0D><lt><gt>é"),
             (std::vector<Key>{kKeyF10, 0x6800, 0x6000, kKeyEnter, 0x333C, 0x343E, 0x0082}));
 }

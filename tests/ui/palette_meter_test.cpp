@@ -1,8 +1,7 @@
 // Palettes (built in, from colours.pal, monochrome), colour codes, and the
 // progress meter.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -68,7 +67,8 @@ TEST(PaletteTest, MonochromeHighlightIsIntenseAndTheRestPlain) {
     if (i == kColourHighlight) expected = 0x0F;
     EXPECT_EQ(mono[static_cast<std::size_t>(i)], expected) << "entry " << i;
   }
-  EXPECT_NE(mono[kColourHighlight], mono[kColourVerse]) << "highlighted words must differ from the verse text";
+  EXPECT_NE(mono[kColourHighlight], mono[kColourVerse])
+      << "highlighted words must differ from the verse text";
 }
 
 TEST(PaletteTest, BuiltInTablesMatchTheirEntries) {
@@ -93,7 +93,9 @@ TEST(PaletteTest, FullPaletteFileWinsOverTheMonochromeDefaults) {
   ScreenHarness::Options options;
   options.monochrome = true;
   ScreenHarness h(options);
-  h.writeFile("colours.pal", "\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E" "extra");
+  h.writeFile("colours.pal",
+              "\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E\x1E"
+              "extra");
   initScreen();
   for (int i = 0; i < kPaletteSize; ++i) EXPECT_EQ(palette()[i], 0x1E);
 }
@@ -123,10 +125,8 @@ TEST_P(ReverseTest, ReversedCodesSwapForegroundAndBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ReverseTest,
-                         ::testing::Values(ReverseCase{0x1F, 0x81, 0x71},
-                                           ReverseCase{0x9E, 0x81, 0x69},
-                                           ReverseCase{0x1F, 0x01, 0x1F},
-                                           ReverseCase{0x07, 0x81, 0x70}));
+                         ::testing::Values(ReverseCase{0x1F, 0x81, 0x71}, ReverseCase{0x9E, 0x81, 0x69},
+                                           ReverseCase{0x1F, 0x01, 0x1F}, ReverseCase{0x07, 0x81, 0x70}));
 
 TEST(PaletteTest, PutColouredCharUsesTheCodeAttribute) {
   ScreenHarness h;

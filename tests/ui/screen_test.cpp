@@ -1,4 +1,6 @@
 // The cell screen: scrolling, frames, rectangles, start-up and the cursor stack.
+#include "ui/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "tests/support/screen_harness.h"
 #include "ui/display.h"
 #include "ui/keys.h"
-#include "ui/screen.h"
 #include "ui/text_window.h"
 
 namespace tolvar {
@@ -132,8 +133,7 @@ TEST_P(CursorShapeTest, CursorStackAppliesNormalAndHiddenShapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, CursorShapeTest,
-                         ::testing::Values(CursorShapeCase{false, 0x0607},
-                                           CursorShapeCase{true, 0x0B0C}),
+                         ::testing::Values(CursorShapeCase{false, 0x0607}, CursorShapeCase{true, 0x0B0C}),
                          [](const auto& info) { return info.param.mono ? "Mono" : "Colour"; });
 
 TEST(ScreenTest, CursorStackBeyondItsSizeStaysBalanced) {

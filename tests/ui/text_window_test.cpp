@@ -1,4 +1,6 @@
 // TextWindow: geometry, saved screens, shadows, titles and text output.
+#include "ui/text_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "tests/support/screen_harness.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
-#include "ui/text_window.h"
 
 namespace tolvar {
 namespace {
@@ -17,7 +18,8 @@ using test::ScreenHarness;
 // Fills the screen with a pattern so that restores can be checked.
 void fillBackground() {
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenColumns; ++c) putCell(r, c, makeCell(static_cast<std::uint8_t>('a' + (r + c) % 26), 0x07));
+    for (int c = 0; c < kScreenColumns; ++c)
+      putCell(r, c, makeCell(static_cast<std::uint8_t>('a' + (r + c) % 26), 0x07));
   }
 }
 
@@ -89,10 +91,8 @@ TEST(TextWindowTest, ShadowBeyondTheScreenIsLeftOut) {
     int top, left, width, height;
   };
   const Case cases[] = {
-      {"inside the screen", 5, 10, 20, 6},
-      {"frame on the last column", 5, 60, 20, 6},
-      {"frame on the last row", 19, 10, 20, 6},
-      {"frame in the bottom-right corner", 19, 60, 20, 6},
+      {"inside the screen", 5, 10, 20, 6},      {"frame on the last column", 5, 60, 20, 6},
+      {"frame on the last row", 19, 10, 20, 6}, {"frame in the bottom-right corner", 19, 60, 20, 6},
       {"full-width frame", 0, 0, 80, 25},
   };
   for (const Case& c : cases) {
@@ -228,7 +228,10 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   w.setTitle("F1=Help", kTitleBottomRight);
   w.showWindow();
   // free = 23, column 23 * 5 / 6 = 19: the title's left joint at text column 18.
-  EXPECT_EQ(h.screen().textBytes(7, 1 + 18, 9), "\xB5" "F1=Help" "\xC6");
+  EXPECT_EQ(h.screen().textBytes(7, 1 + 18, 9),
+            "\xB5"
+            "F1=Help"
+            "\xC6");
   EXPECT_EQ(h.screen().characterAt(7, 1 + 17), 0xCD);
   EXPECT_EQ(w.cursorRow(), 0);
   EXPECT_EQ(w.cursorColumn(), 0);
@@ -239,7 +242,10 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   w.hideWindow();
   w.setTitle("Ab", kTitleTopLeft);  // free 28, column 4
   w.showWindow();
-  EXPECT_EQ(h.screen().textBytes(2, 1 + 3, 4), "\xB5" "Ab" "\xC6");
+  EXPECT_EQ(h.screen().textBytes(2, 1 + 3, 4),
+            "\xB5"
+            "Ab"
+            "\xC6");
 }
 
 TEST(TextWindowTest, TitleIsIgnoredWithoutFrame) {

@@ -2,7 +2,6 @@
 // window on a private server, the test types keys as a person would and
 // reads the screen back. Skipped when tmux is not installed.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/types.h>
@@ -58,8 +57,8 @@ class TmuxSession {
     socket_ = "tolvar-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     // After tolvar ends: its exit code, and whether the terminal is back in
     // line mode; then the window stays so that the screen can be read.
-    std::string script = "cd " + shellQuoted(folder) + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                         environment + " " + shellQuoted(TOLVAR_BINARY) +
+    std::string script = "cd " + shellQuoted(folder) + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + environment +
+                         " " + shellQuoted(TOLVAR_BINARY) +
                          "; echo EXIT=$?; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 120";
     std::string command = tmux() + " -f /dev/null new-session -d -s t -x " + std::to_string(columns) +
                           " -y " + std::to_string(rows) + " " + shellQuoted("sh -c " + shellQuoted(script));
@@ -76,8 +75,8 @@ class TmuxSession {
     std::system((tmux() + " send-keys -t t " + tmuxKeys).c_str());
   }
   void resize(int columns, int rows) const {
-    std::system((tmux() + " resize-window -t t -x " + std::to_string(columns) + " -y " +
-                 std::to_string(rows)).c_str());
+    std::system((tmux() + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows))
+                    .c_str());
   }
   bool cursorVisible() const { return output(tmux() + " display -p -t t '#{cursor_flag}'") == "1\n"; }
   // The process id of tolvar: the child of the window's shell.
@@ -230,7 +229,8 @@ TEST_F(TmuxTest, TerminalThatCannotPlaceTheCursorIsRefusedWithCodeSix) {
     EXPECT_NE(s.find("tolvar needs a terminal"), std::string::npos) << environment << "\n" << s;
     EXPECT_NE(s.find("EXIT=6"), std::string::npos) << environment << "\n" << s;
     EXPECT_EQ(s.find("Could not find bible.ind"), std::string::npos) << environment << "\n" << s;
-    EXPECT_EQ(s.find("-icanon"), std::string::npos) << environment << ": the terminal is left in raw mode\n" << s;
+    EXPECT_EQ(s.find("-icanon"), std::string::npos) << environment << ": the terminal is left in raw mode\n"
+                                                    << s;
   }
   if (!haveTic) GTEST_SKIP() << "tic is not installed: only TERM=dumb was tried";
 }

@@ -52,23 +52,22 @@ constexpr int kHelpCompilerListColumn = 1;
 
 // One topic as laid out: its name and its rows (none wider than the window).
 struct CompiledHelpTopic {
-    std::string name;
-    std::vector<std::string> rows;
-    std::vector<uint8_t> text;  // the stored text: padded rows, 0xFF n runs
+  std::string name;
+  std::vector<std::string> rows;
+  std::vector<uint8_t> text;  // the stored text: padded rows, 0xFF n runs
 };
 
 // The result of a compilation.
 struct CompiledHelp {
-    int row = 0, column = 0, width = 0, height = 0;
-    std::vector<CompiledHelpTopic> topics;
+  int row = 0, column = 0, width = 0, height = 0;
+  std::vector<CompiledHelpTopic> topics;
 };
 
 // Parses and lays out the source. True on success; on failure false with
 // `error` set to "line N: message" (the message names the topic if there is one).
 // With `checkFit` false the window's place and the topics' row counts and
 // layout sizes are not checked (for looking at a draft with --show).
-bool compileHelp(std::string_view source, CompiledHelp& result, std::string& error,
-                 bool checkFit = true);
+bool compileHelp(std::string_view source, CompiledHelp& result, std::string& error, bool checkFit = true);
 
 // The help file image of a successful compilation.
 std::vector<uint8_t> helpFileBytes(const CompiledHelp& help);

@@ -16,53 +16,53 @@
 namespace {
 
 void show(const tolvar::CompiledHelp& help) {
-    std::string rule(static_cast<size_t>(help.width) + 2, '-');
-    rule.front() = rule.back() = '+';
-    for (const auto& topic : help.topics) {
-        std::printf("%s  (%zu rows, %zu bytes)\n%s\n", topic.name.c_str(), topic.rows.size(),
-                    topic.text.size(), rule.c_str());
-        const int rows = std::max(help.height, static_cast<int>(topic.rows.size()));
-        for (int r = 0; r < rows; ++r) {
-            if (r == help.height) std::printf("%s  rows below do not fit\n", rule.c_str());
-            std::string row = r < static_cast<int>(topic.rows.size()) ? topic.rows[static_cast<size_t>(r)] : "";
-            row.resize(static_cast<size_t>(help.width), ' ');
-            std::printf("|%s|\n", row.c_str());
-        }
-        std::printf("%s\n\n", rule.c_str());
+  std::string rule(static_cast<size_t>(help.width) + 2, '-');
+  rule.front() = rule.back() = '+';
+  for (const auto& topic : help.topics) {
+    std::printf("%s  (%zu rows, %zu bytes)\n%s\n", topic.name.c_str(), topic.rows.size(), topic.text.size(),
+                rule.c_str());
+    const int rows = std::max(help.height, static_cast<int>(topic.rows.size()));
+    for (int r = 0; r < rows; ++r) {
+      if (r == help.height) std::printf("%s  rows below do not fit\n", rule.c_str());
+      std::string row = r < static_cast<int>(topic.rows.size()) ? topic.rows[static_cast<size_t>(r)] : "";
+      row.resize(static_cast<size_t>(help.width), ' ');
+      std::printf("|%s|\n", row.c_str());
     }
+    std::printf("%s\n\n", rule.c_str());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool showOnly = argc == 3 && std::string(argv[1]) == "--show";
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tolvar-help SOURCE OUTPUT\n       tolvar-help --show SOURCE\n");
-        return 2;
-    }
-    const char* sourcePath = showOnly ? argv[2] : argv[1];
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "tolvar-help: cannot read %s\n", sourcePath);
-        return 2;
-    }
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    tolvar::CompiledHelp help;
-    std::string error;
-    if (!tolvar::compileHelp(source, help, error, !showOnly)) {
-        std::fprintf(stderr, "%s: %s\n", sourcePath, error.c_str());
-        return 1;
-    }
-    if (showOnly) {
-        show(help);
-        return 0;
-    }
-    std::vector<uint8_t> bytes = tolvar::helpFileBytes(help);
-    // Written under a temporary name and renamed over the old file: a program
-    // that has the old help file open goes on reading it whole.
-    if (!tolvar::rewriteFile(argv[2], bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "tolvar-help: cannot write %s\n", argv[2]);
-        return 2;
-    }
+  const bool showOnly = argc == 3 && std::string(argv[1]) == "--show";
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tolvar-help SOURCE OUTPUT\n       tolvar-help --show SOURCE\n");
+    return 2;
+  }
+  const char* sourcePath = showOnly ? argv[2] : argv[1];
+  std::ifstream in(sourcePath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "tolvar-help: cannot read %s\n", sourcePath);
+    return 2;
+  }
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tolvar::CompiledHelp help;
+  std::string error;
+  if (!tolvar::compileHelp(source, help, error, !showOnly)) {
+    std::fprintf(stderr, "%s: %s\n", sourcePath, error.c_str());
+    return 1;
+  }
+  if (showOnly) {
+    show(help);
     return 0;
+  }
+  std::vector<uint8_t> bytes = tolvar::helpFileBytes(help);
+  // Written under a temporary name and renamed over the old file: a program
+  // that has the old help file open goes on reading it whole.
+  if (!tolvar::rewriteFile(argv[2], bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "tolvar-help: cannot write %s\n", argv[2]);
+    return 2;
+  }
+  return 0;
 }

@@ -11,24 +11,24 @@
 namespace {
 
 bool writePalette(const std::string& path, bool monochrome) {
-    const auto& entries = tolvar::builtInPalette(monochrome);
-    if (!tolvar::rewriteFile(path, entries.data(), entries.size())) {
-        std::fprintf(stderr, "tolvar-palettes: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+  const auto& entries = tolvar::builtInPalette(monochrome);
+  if (!tolvar::rewriteFile(path, entries.data(), entries.size())) {
+    std::fprintf(stderr, "tolvar-palettes: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tolvar-palettes DIR\n");
-        return 2;
-    }
-    std::string dir = argv[1];
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    bool ok = writePalette(dir + tolvar::kPaletteFileName, false);
-    ok = writePalette(dir + "mono.pal", true) && ok;
-    return ok ? 0 : 2;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tolvar-palettes DIR\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  bool ok = writePalette(dir + tolvar::kPaletteFileName, false);
+  ok = writePalette(dir + "mono.pal", true) && ok;
+  return ok ? 0 : 2;
 }

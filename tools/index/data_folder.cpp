@@ -119,7 +119,8 @@ bool syncFolder(const std::string& dir, std::string& error) {
 
 // Reads the book file list of the bible.ind at path. False (with error set)
 // when the file cannot be read; whole tells whether the list was whole.
-bool readBookFileList(const std::string& path, std::vector<std::string>& names, bool& whole, std::string& error) {
+bool readBookFileList(const std::string& path, std::vector<std::string>& names, bool& whole,
+                      std::string& error) {
   FileSystem& fs = fileSystem();
   const FileHandle handle = fs.open(path, kOpenRead);
   if (handle == kNoFile) {
@@ -180,7 +181,8 @@ bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<
   return true;
 }
 
-bool installDataSet(const std::string& dir, const NewDataSet& data, std::string& error, std::string& warning) {
+bool installDataSet(const std::string& dir, const NewDataSet& data, std::string& error,
+                    std::string& warning) {
   error.clear();
   warning.clear();
   FileSystem& fs = fileSystem();
@@ -244,7 +246,8 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
   index.insert(index.end(), data.vocabulary.begin(), data.vocabulary.end());
 
   for (int book = 1; book <= books; ++book) {
-    if (!writeNewFile(dir + "/" + bookFileName(letter, book), data.books[book - 1], undo, error)) return false;
+    if (!writeNewFile(dir + "/" + bookFileName(letter, book), data.books[book - 1], undo, error))
+      return false;
   }
   const std::string tempPath = dir + "/" + tempName;
   if (!writeNewFile(tempPath, index, undo, error)) return false;

@@ -37,10 +37,10 @@ char lower(char c) { return isUpperLetter(c) ? static_cast<char>(c - 'A' + 'a') 
 
 // One distinct word while the text is read.
 struct WordInfo {
-  std::string text;                  // lower case
+  std::string text;  // lower case
   std::uint32_t frequency = 0;
-  VerseRef last{};                   // the last verse added to the list
-  std::vector<std::uint8_t> data;    // the occurrence list, encoded
+  VerseRef last{};                 // the last verse added to the list
+  std::vector<std::uint8_t> data;  // the occurrence list, encoded
 };
 
 // One verse's tokens, with words as provisional ids (renumbered at the end).
@@ -132,7 +132,8 @@ std::uint32_t Builder::wordId(std::string_view text) {
 }
 
 bool Builder::cleanLine(std::string_view line, int number, std::string& clean, std::string& error) {
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
+  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    line.remove_prefix(kByteOrderMark.size());
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   clean.assign(line);
   for (std::size_t i = 0; i < clean.size(); ++i) {
@@ -145,7 +146,8 @@ bool Builder::cleanLine(std::string_view line, int number, std::string& clean, s
                     "end its lines with line feeds (tr '\\r' '\\n')",
                     error);
     } else if (static_cast<unsigned char>(c) < kFirstPrintable || c == kDelete) {
-      return failAt(number, i + 1, "control character " + describe(c) + " (only a tab or a space may separate words)",
+      return failAt(number, i + 1,
+                    "control character " + describe(c) + " (only a tab or a space may separate words)",
                     error);
     }
   }
@@ -158,7 +160,8 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
   if (line.empty()) return true;
 
   std::size_t space = line.find(' ');
-  if (space == std::string_view::npos) return fail(number, "malformed reference (expected \"<book> <chapter>:<verse> <text>\")", error);
+  if (space == std::string_view::npos)
+    return fail(number, "malformed reference (expected \"<book> <chapter>:<verse> <text>\")", error);
   std::string_view bookPart = line.substr(0, space);
   int book = bookPart.size() > kMaxAbbreviationLength ? 0 : bookByAbbreviation(bookPart);
   if (book == 0) return fail(number, "unknown book '" + std::string(bookPart) + "'", error);
@@ -171,7 +174,10 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
   ref.book = static_cast<std::uint8_t>(book);
   if (colon == std::string_view::npos || !readRefNumber(refPart.substr(0, colon), ref.chapter) ||
       !readRefNumber(refPart.substr(colon + 1), ref.verse)) {
-    return fail(number, "malformed reference '" + std::string(refPart) + "' (expected <chapter>:<verse>, 1 to 255 each)", error);
+    return fail(
+        number,
+        "malformed reference '" + std::string(refPart) + "' (expected <chapter>:<verse>, 1 to 255 each)",
+        error);
   }
 
   // Each verse must follow the one before: the next verse, the first verse
@@ -182,7 +188,9 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
                  (ref.book > p.book && ref.chapter == 1 && ref.verse == 1);
   if (!follows) {
     if (ref == p) return fail(number, "verse " + refText(ref) + " repeated", error);
-    if (p.book == 0) return fail(number, "verse " + refText(ref) + " out of order (the first verse of a book is 1:1)", error);
+    if (p.book == 0)
+      return fail(number, "verse " + refText(ref) + " out of order (the first verse of a book is 1:1)",
+                  error);
     return fail(number, "verse " + refText(ref) + " out of order (after " + refText(p) + ")", error);
   }
 
@@ -204,8 +212,10 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
       }
       std::string_view word = text.substr(i, j - i);
       if (word.size() > kMaxWordLength) {
-        return fail(number, "word of " + std::to_string(word.size()) + " characters (at most " +
-                                std::to_string(kMaxWordLength) + ")", error);
+        return fail(number,
+                    "word of " + std::to_string(word.size()) + " characters (at most " +
+                        std::to_string(kMaxWordLength) + ")",
+                    error);
       }
       std::uint32_t id = wordId(word);
       if (words_.size() > kMaxBuiltWords) {
@@ -213,14 +223,18 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
       }
       WordInfo& info = words_[id];
       if (++info.frequency > kMaxFrequency) {
-        return fail(number, "word '" + info.text + "' occurs more than " + std::to_string(kMaxFrequency) + " times", error);
+        return fail(number,
+                    "word '" + info.text + "' occurs more than " + std::to_string(kMaxFrequency) + " times",
+                    error);
       }
       if (info.last != ref) {
         encodeOccurrenceStep(info.last, ref, info.data);
         info.last = ref;
         if (info.data.size() > kMaxOccurrenceData) {
-          return fail(number, "occurrence list of '" + info.text + "' longer than " +
-                                  std::to_string(kMaxOccurrenceData) + " bytes", error);
+          return fail(number,
+                      "occurrence list of '" + info.text + "' longer than " +
+                          std::to_string(kMaxOccurrenceData) + " bytes",
+                      error);
         }
       }
       tokens.push_back({id, static_cast<std::uint8_t>(caseCodeOf(word))});
@@ -348,9 +362,7 @@ bool Builder::write(const std::string& dir, std::string& error) {
 
 }  // namespace
 
-std::string bookFileNameFor(int book) {
-  return bookFileName(kBookFileSets[0], book);
-}
+std::string bookFileNameFor(int book) { return bookFileName(kBookFileSets[0], book); }
 
 int caseCodeOf(std::string_view word) {
   int letters = 0;
@@ -372,7 +384,9 @@ int caseCodeOf(std::string_view word) {
 
 void encodeOccurrenceStep(const VerseRef& from, const VerseRef& to, std::vector<std::uint8_t>& out) {
   auto delta = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(b - a); };
-  auto signedDelta = [](std::uint8_t a, std::uint8_t b) { return static_cast<int>(static_cast<std::int8_t>(b - a)); };
+  auto signedDelta = [](std::uint8_t a, std::uint8_t b) {
+    return static_cast<int>(static_cast<std::int8_t>(b - a));
+  };
   std::uint8_t db = delta(from.book, to.book);
   std::uint8_t dc = delta(from.chapter, to.chapter);
   std::uint8_t dv = delta(from.verse, to.verse);
@@ -431,7 +445,8 @@ bool buildIndex(FileHandle input, const std::string& dir, std::string& error) {
       // line ends) says more than the length.
       std::string clean;
       if (!builder.cleanLine(line, number, clean, error)) return false;
-      error = "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxInputLine) + " bytes";
+      error =
+          "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxInputLine) + " bytes";
       return false;
     }
     if (!builder.addLine(line, number, error)) return false;

@@ -55,7 +55,6 @@ void encodeOccurrenceStep(const VerseRef& from, const VerseRef& to, std::vector<
 bool buildIndex(FileHandle input, const std::string& dir, std::string& error);
 
 // The same for verse lines given in memory (without their line feeds).
-bool buildIndexFromLines(const std::vector<std::string>& lines, const std::string& dir,
-                         std::string& error);
+bool buildIndexFromLines(const std::vector<std::string>& lines, const std::string& dir, std::string& error);
 
 }  // namespace tolvar

@@ -29,7 +29,8 @@ InputLines::Result InputLines::next(std::string& line) {
     const char* from = buffer_.data() + start_;
     const std::size_t available = end_ - start_;
     const void* feed = std::memchr(from, '\n', available);
-    const std::size_t take = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) : available;
+    const std::size_t take =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) : available;
     if (line.size() + take > kMaxInputLine) {
       const std::size_t room = kMaxInputLine - line.size();
       line.append(from, room);

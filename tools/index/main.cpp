@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/os_file.h"
-
 #include "tools/index/indexer.h"
 #include "tools/index/search_command.h"
 

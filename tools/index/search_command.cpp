@@ -22,20 +22,21 @@
 // results").
 #include "tools/index/search_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "core/buffered_file.h"
 #include "core/concordance.h"
-#include "core/scripture_text.h"
-#include "core/word_table.h"
 #include "core/notice.h"
 #include "core/os_file.h"
+#include "core/scripture_text.h"
 #include "core/verse_ref.h"
+#include "core/word_table.h"
 #include "search/phrase.h"
 #include "search/search_lists.h"
 #include "search/verse_output.h"
@@ -56,15 +57,15 @@ constexpr const char* kUsage =
 // Messages of the search engine and of core go to standard error, marked
 // as this tool's.
 class ToolNotice : public Notice {
-public:
-    void message(std::string_view text) override {
-        std::fprintf(stderr, "tolvar-index: %.*s\n", static_cast<int>(text.size()), text.data());
-    }
+ public:
+  void message(std::string_view text) override {
+    std::fprintf(stderr, "tolvar-index: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
 };
 
 int fail(const std::string& text) {
-    std::fprintf(stderr, "tolvar-index: %s\n", text.c_str());
-    return kExitError;
+  std::fprintf(stderr, "tolvar-index: %s\n", text.c_str());
+  return kExitError;
 }
 
 constexpr const char* kWriteFailed = "cannot write the results";
@@ -72,146 +73,147 @@ constexpr const char* kWriteFailed = "cannot write the results";
 // Appends one verse as a line: reference, text, line feed; the text made
 // visible for a terminal when terminal is set.
 void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
-    out += formatReference(verse, true, true);
-    VerseRef ref = verse;
-    const std::uint8_t* tokens = text.readVerse(ref, false);
-    if (tokens != nullptr) {
-        OutputWordReader reader(text, tokens, Highlighting{});
-        while (reader.next()) {
-            if (terminal)
-                appendForTerminal(reader.piece(), out);
-            else
-                out += reader.piece();
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += formatReference(verse, true, true);
+  VerseRef ref = verse;
+  const std::uint8_t* tokens = text.readVerse(ref, false);
+  if (tokens != nullptr) {
+    OutputWordReader reader(text, tokens, Highlighting{});
+    while (reader.next()) {
+      if (terminal)
+        appendForTerminal(reader.piece(), out);
+      else
+        out += reader.piece();
     }
-    out += '\n';
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  out += '\n';
 }
 
 // Flushes and closes standard output, so that a failure of the last write
 // is seen too.
 bool closeStandardOutput() {
-    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return std::fclose(stdout) == 0 && flushed;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return std::fclose(stdout) == 0 && flushed;
 }
 
 }  // namespace
 
 bool ResultOutput::writeGathered() {
-    if (failed_) return false;
-    // The error flag as well as the count: a write the stream's own buffer
-    // took and failed to pass on shows only there.
-    if (!gathered_.empty() && (std::fwrite(gathered_.data(), 1, gathered_.size(), stream_) != gathered_.size() ||
-                               std::ferror(stream_)))
-        failed_ = true;
-    gathered_.clear();
-    return !failed_;
+  if (failed_) return false;
+  // The error flag as well as the count: a write the stream's own buffer
+  // took and failed to pass on shows only there.
+  if (!gathered_.empty() &&
+      (std::fwrite(gathered_.data(), 1, gathered_.size(), stream_) != gathered_.size() ||
+       std::ferror(stream_)))
+    failed_ = true;
+  gathered_.clear();
+  return !failed_;
 }
 
 bool ResultOutput::add(std::string_view text) {
-    if (failed_) return false;
-    gathered_ += text;
-    return gathered_.size() < kResultChunk || writeGathered();
+  if (failed_) return false;
+  gathered_ += text;
+  return gathered_.size() < kResultChunk || writeGathered();
 }
 
 bool ResultOutput::finish() {
-    if (!writeGathered()) return false;
-    if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
-    return !failed_;
+  if (!writeGathered()) return false;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
+  return !failed_;
 }
 
 void appendForTerminal(std::string_view text, std::string& out) {
-    constexpr unsigned char kFirstPrintable = 0x20;
-    constexpr unsigned char kDelete = 0x7F;
-    constexpr unsigned char kHighBit = 0x80;
-    constexpr unsigned char kCaretOffset = 0x40;
-    for (const char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < kFirstPrintable || u >= kDelete) {
-            if (u >= kHighBit) {
-                out += "M-";
-                u = static_cast<unsigned char>(u - kHighBit);
-            }
-            if (u < kFirstPrintable || u == kDelete) {
-                out += '^';
-                u = static_cast<unsigned char>(u ^ kCaretOffset);
-            }
-        }
-        out += static_cast<char>(u);
+  constexpr unsigned char kFirstPrintable = 0x20;
+  constexpr unsigned char kDelete = 0x7F;
+  constexpr unsigned char kHighBit = 0x80;
+  constexpr unsigned char kCaretOffset = 0x40;
+  for (const char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < kFirstPrintable || u >= kDelete) {
+      if (u >= kHighBit) {
+        out += "M-";
+        u = static_cast<unsigned char>(u - kHighBit);
+      }
+      if (u < kFirstPrintable || u == kDelete) {
+        out += '^';
+        u = static_cast<unsigned char>(u ^ kCaretOffset);
+      }
     }
+    out += static_cast<char>(u);
+  }
 }
 
 int runSearchCommand(int argc, char** argv) {
-    bool countOnly = false;
-    std::vector<std::string> rest;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (rest.empty() && arg == "--count")
-            countOnly = true;
-        else if (rest.empty() && (arg == "--help" || arg == "-h")) {
-            const bool written = std::fputs(kUsage, stdout) >= 0;
-            if (!closeStandardOutput() || !written) return fail(kWriteFailed);
-            return kExitMatched;
-        } else
-            rest.emplace_back(arg);
-    }
-    if (rest.size() < 2) {
-        std::fputs(kUsage, stderr);
-        return kExitError;
-    }
-    const std::string dir = rest[0];
-    std::string pattern = rest[1];
-    for (std::size_t i = 2; i < rest.size(); ++i) pattern += " " + rest[i];
+  bool countOnly = false;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (rest.empty() && arg == "--count")
+      countOnly = true;
+    else if (rest.empty() && (arg == "--help" || arg == "-h")) {
+      const bool written = std::fputs(kUsage, stdout) >= 0;
+      if (!closeStandardOutput() || !written) return fail(kWriteFailed);
+      return kExitMatched;
+    } else
+      rest.emplace_back(arg);
+  }
+  if (rest.size() < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitError;
+  }
+  const std::string dir = rest[0];
+  std::string pattern = rest[1];
+  for (std::size_t i = 2; i < rest.size(); ++i) pattern += " " + rest[i];
 
-    const ParsedPhrase parsed = parsePhrase(pattern);
-    if (parsed.status == PhraseStatus::tooLong)
-        return fail("too many words in the pattern (at most " + std::to_string(kMaxPhraseWords) + ")");
-    if (parsed.status == PhraseStatus::noWords) return fail("empty pattern: give at least one word");
+  const ParsedPhrase parsed = parsePhrase(pattern);
+  if (parsed.status == PhraseStatus::tooLong)
+    return fail("too many words in the pattern (at most " + std::to_string(kMaxPhraseWords) + ")");
+  if (parsed.status == PhraseStatus::noWords) return fail("empty pattern: give at least one word");
 
-    // The book files are named without a folder: read them from inside DIR.
-    if (chdir(dir.c_str()) != 0) return fail("no data in " + dir + " (cannot enter the folder)");
-    ToolNotice toolNotice;
-    ScopedNotice scopedNotice(toolNotice);
-    setExitHandler([](int) { std::exit(kExitError); });
-    // The whole vocabulary is read at once, so the concordance is read
-    // through the largest buffer a BufferedFile takes.
-    const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
-    if (handle == kNoFile) return fail("no data in " + dir + " (" + kConcordanceName + " is missing)");
-    BufferedFile concordance;
-    concordance.open(handle, BufferedFile::kMaxCapacity);
-    WordTable words;
-    words.attach(&concordance);
-    ScriptureText text(words);
-    words.loadBookFiles();
-    words.load();
+  // The book files are named without a folder: read them from inside DIR.
+  if (chdir(dir.c_str()) != 0) return fail("no data in " + dir + " (cannot enter the folder)");
+  ToolNotice toolNotice;
+  ScopedNotice scopedNotice(toolNotice);
+  setExitHandler([](int) { std::exit(kExitError); });
+  // The whole vocabulary is read at once, so the concordance is read
+  // through the largest buffer a BufferedFile takes.
+  const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
+  if (handle == kNoFile) return fail("no data in " + dir + " (" + kConcordanceName + " is missing)");
+  BufferedFile concordance;
+  concordance.open(handle, BufferedFile::kMaxCapacity);
+  WordTable words;
+  words.attach(&concordance);
+  ScriptureText text(words);
+  words.loadBookFiles();
+  words.load();
 
-    SearchLists lists;
-    std::vector<WordSubstitution> substitutions;
-    if (!applyPhrase(lists, words, pattern, &substitutions)) return kExitError;
-    for (const WordSubstitution& s : substitutions)
-        std::fprintf(stderr, "tolvar-index: \"%s\" is not in the vocabulary; searching for \"%s\" instead\n",
-                     s.typed.c_str(), s.used->text);
+  SearchLists lists;
+  std::vector<WordSubstitution> substitutions;
+  if (!applyPhrase(lists, words, pattern, &substitutions)) return kExitError;
+  for (const WordSubstitution& s : substitutions)
+    std::fprintf(stderr, "tolvar-index: \"%s\" is not in the vocabulary; searching for \"%s\" instead\n",
+                 s.typed.c_str(), s.used->text);
 
-    const VerseRef front = firstVerse;
-    const VerseRef back = lastVerse;
-    const SearchContext context{words, text, front, back};
-    startSearch(lists, context);
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
-    ResultOutput output(stdout);
-    VerseRef verse = firstVerse;
-    long matches = 0;
-    std::string line;
-    while (findNextMatch(lists, context, verse)) {
-        ++matches;
-        if (countOnly) continue;
-        line.clear();
-        appendVerseLine(verse, text, terminal, line);
-        if (!output.add(line)) return fail(kWriteFailed);
-    }
-    if (countOnly && !output.add(std::to_string(matches) + "\n")) return fail(kWriteFailed);
-    const bool finished = output.finish();
-    if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
-    return matches > 0 ? kExitMatched : kExitNoMatch;
+  const VerseRef front = firstVerse;
+  const VerseRef back = lastVerse;
+  const SearchContext context{words, text, front, back};
+  startSearch(lists, context);
+  const bool terminal = isatty(STDOUT_FILENO) == 1;
+  ResultOutput output(stdout);
+  VerseRef verse = firstVerse;
+  long matches = 0;
+  std::string line;
+  while (findNextMatch(lists, context, verse)) {
+    ++matches;
+    if (countOnly) continue;
+    line.clear();
+    appendVerseLine(verse, text, terminal, line);
+    if (!output.add(line)) return fail(kWriteFailed);
+  }
+  if (countOnly && !output.add(std::to_string(matches) + "\n")) return fail(kWriteFailed);
+  const bool finished = output.finish();
+  if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
+  return matches > 0 ? kExitMatched : kExitNoMatch;
 }
 
 }  // namespace tolvar

@@ -47,10 +47,10 @@ constexpr std::size_t kDrainBuffer = 1 << 16;
 constexpr const char* kSeparator = "::";
 
 struct Command {
-  std::string program;             // the resolved path
-  std::vector<std::string> args;   // argv[0] first
-  std::string input;               // "" : /dev/null
-  std::string save;                // "" : output not kept
+  std::string program;            // the resolved path
+  std::vector<std::string> args;  // argv[0] first
+  std::string input;              // "" : /dev/null
+  std::string save;               // "" : output not kept
   int inputFd = -1;
   int status = 0;
   std::vector<double> times;

@@ -3,12 +3,12 @@
 #include "ui/terminal/terminal_display.h"
 
 #include <curses.h>
-#include <term.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -200,8 +200,7 @@ bool TerminalDisplay::Impl::start() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!utf8_ && unsetLocale()) {
     // No locale chosen at all: today's terminals speak UTF-8.
-    utf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
-            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    utf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }
   gHaveTermios = tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
 
@@ -323,8 +322,7 @@ void TerminalDisplay::Impl::drawCell(int index) {
   }
   wchar_t text[2] = {L' ', L'\0'};
   if (!blank) {
-    text[0] = utf8_ ? static_cast<wchar_t>(cp437ToUnicode(code))
-                    : static_cast<wchar_t>(asciiStandIn(code));
+    text[0] = utf8_ ? static_cast<wchar_t>(cp437ToUnicode(code)) : static_cast<wchar_t>(asciiStandIn(code));
   }
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
@@ -348,8 +346,9 @@ void TerminalDisplay::Impl::drawAll() {
     curs_set(1);
   }
   int row = cursor_.row < 0 ? 0 : cursor_.row >= kScreenRows ? kScreenRows - 1 : cursor_.row;
-  int column = cursor_.column < 0 ? 0 : cursor_.column >= kScreenColumns ? kScreenColumns - 1
-                                                                          : cursor_.column;
+  int column = cursor_.column < 0                 ? 0
+               : cursor_.column >= kScreenColumns ? kScreenColumns - 1
+                                                  : cursor_.column;
   move(row, column);
   refresh();
 }
@@ -358,13 +357,14 @@ void TerminalDisplay::Impl::showTooSmall() {
   erase();
   attrset(A_NORMAL);
   char size[128];
-  std::snprintf(size, sizeof size, "This one has %d columns and %d rows: please make it larger.",
-                columns_, rows_);
+  std::snprintf(size, sizeof size, "This one has %d columns and %d rows: please make it larger.", columns_,
+                rows_);
   // Word-wrapped to the terminal's width, each sentence from a new line, so
   // that a narrow terminal shows whole words; rows beyond the last are left out.
   int row = 0;
   for (const std::string& sentence :
-       {std::string("This program needs a terminal of at least 80 columns and 25 rows."), std::string(size)}) {
+       {std::string("This program needs a terminal of at least 80 columns and 25 rows."),
+        std::string(size)}) {
     for (const std::string& line : wrapWords(sentence, columns_)) {
       if (row < rows_) mvaddstr(row, 0, line.c_str());
       ++row;
@@ -451,9 +451,7 @@ namespace {
 TerminalDisplay::Impl* gImpl = nullptr;
 }
 
-TerminalDisplay::TerminalDisplay(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-  gImpl = impl_.get();
-}
+TerminalDisplay::TerminalDisplay(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { gImpl = impl_.get(); }
 
 TerminalDisplay::~TerminalDisplay() {
   impl_->stop();
@@ -471,9 +469,7 @@ CursorState TerminalDisplay::initialCursor() const {
   return c;
 }
 
-void TerminalDisplay::present(const Cell* cells, const CursorState& cursor) {
-  impl_->present(cells, cursor);
-}
+void TerminalDisplay::present(const Cell* cells, const CursorState& cursor) { impl_->present(cells, cursor); }
 
 void TerminalDisplay::waitForInput(int timeoutMs) { impl_->waitForInput(timeoutMs); }
 
