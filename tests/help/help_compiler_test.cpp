@@ -1,6 +1,6 @@
 // The help compiler: layout of paragraphs, items and rows, the stored form,
 // the file image, the checks and the command-line tools.
-#include "help_compiler.h"
+#include "tools/helpc/help_compiler.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "help_compiler.h"
 #include "quickkeys/quick_key_reader.h"
 #include "tests/support/screen_harness.h"
+#include "tools/helpc/help_compiler.h"
 #include "ui/dialogs.h"
 
 namespace tolvar {

@@ -12,9 +12,9 @@
 
 #include "core/verse_ref.h"
 #include "help/help_file.h"
-#include "help_compiler.h"
 #include "quickkeys/quick_key_reader.h"
 #include "tests/support/screen_harness.h"
+#include "tools/helpc/help_compiler.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
 

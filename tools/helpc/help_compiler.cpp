@@ -1,5 +1,5 @@
 // The help compiler: parsing, word wrapping, encoding and the size checks.
-#include "help_compiler.h"
+#include "tools/helpc/help_compiler.h"
 
 #include <algorithm>
 #include <cctype>

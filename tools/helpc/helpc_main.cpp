@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/file_rewrite.h"
-#include "help_compiler.h"
+#include "tools/helpc/help_compiler.h"
 
 namespace {
 

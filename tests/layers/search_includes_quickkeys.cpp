@@ -1,0 +1,2 @@
+// A search source that includes quickkeys/quick_key_reader.h: the layering test expects it not to compile.
+#include "quickkeys/quick_key_reader.h"
