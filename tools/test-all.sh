@@ -11,8 +11,9 @@ bash "$root/tools/check-format.sh"
 jobs=$(nproc)
 for variant in release sanitize; do
   dir="$root/build-test-$variant"
-  flags=(-DCMAKE_BUILD_TYPE=Release)
-  [ "$variant" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_SANITIZE=ON)
+  # Warnings are errors here, so the tree stays free of them.
+  flags=(-DCMAKE_BUILD_TYPE=Release -DTOLVAR_WERROR=ON)
+  [ "$variant" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_SANITIZE=ON -DTOLVAR_WERROR=ON)
   echo "== $variant build"
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"

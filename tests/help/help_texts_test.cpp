@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "core/verse_ref.h"
@@ -49,10 +48,48 @@ TEST(HelpTexts, HoldEveryTopicTheProgramAsksFor) {
   EXPECT_LE(static_cast<int>(help.topics.size()), 20);
 }
 
+// One entry of the book table: an abbreviation ("1Sam"), one to four
+// spaces, and the book's name ("1 Samuel", "Song of Solomon").
+struct BookEntry {
+  std::string abbreviation, name;
+};
+
+bool isUpper(const std::string& s, std::size_t i) { return i < s.size() && s[i] >= 'A' && s[i] <= 'Z'; }
+bool isLower(const std::string& s, std::size_t i) { return i < s.size() && s[i] >= 'a' && s[i] <= 'z'; }
+bool isBookDigit(const std::string& s, std::size_t i) { return i < s.size() && s[i] >= '1' && s[i] <= '3'; }
+
+// A capital followed by small letters from i on: the index after it, or i.
+std::size_t capitalisedWord(const std::string& s, std::size_t i) {
+  if (!isUpper(s, i) || !isLower(s, i + 1)) return i;
+  for (++i; isLower(s, i);) ++i;
+  return i;
+}
+
+// Reads an entry that starts at `at` and moves `at` past it; false (and
+// `at` unchanged) when none starts there.
+bool readBookEntry(const std::string& row, std::size_t& at, BookEntry& entry) {
+  std::size_t i = isBookDigit(row, at) ? at + 1 : at;
+  std::size_t end = capitalisedWord(row, i);
+  if (end == i) return false;
+  entry.abbreviation = row.substr(at, end - at);
+  i = end;
+  int spaces = 0;
+  while (i < row.size() && row[i] == ' ' && spaces < 5) ++i, ++spaces;
+  if (spaces < 1 || spaces > 4) return false;
+  const std::size_t nameStart = i;
+  if (isBookDigit(row, i) && i + 1 < row.size() && row[i + 1] == ' ') i += 2;
+  end = capitalisedWord(row, i);
+  if (end == i) return false;
+  i = end;
+  if (row.compare(i, 4, " of ") == 0 && capitalisedWord(row, i + 4) != i + 4) i = capitalisedWord(row, i + 4);
+  entry.name = row.substr(nameStart, i - nameStart);
+  at = i;
+  return true;
+}
+
 TEST(HelpTexts, BookTableMatchesTheProgramsAbbreviations) {
   const CompiledHelp help = compileProgramHelp();
   std::map<std::string, std::string> shown;  // abbreviation -> full name
-  const std::regex entry(R"(([1-3]?[A-Z][a-z]+) {1,4}([1-3] )?([A-Z][a-z]+( of [A-Z][a-z]+)?))");
   for (const char* name : {"Book Names", "Book Names NT"}) {
     const CompiledHelpTopic* topic = topicNamed(help, name);
     ASSERT_NE(topic, nullptr) << name;
@@ -60,8 +97,13 @@ TEST(HelpTexts, BookTableMatchesTheProgramsAbbreviations) {
       if (row.size() < 4 || row.find("  ") == std::string::npos || row.find(',') != std::string::npos ||
           row.find('(') != std::string::npos || row.find(':') != std::string::npos)
         continue;
-      for (std::sregex_iterator it(row.begin(), row.end(), entry), end; it != end; ++it)
-        shown[(*it)[1].str()] = (*it)[2].str() + (*it)[3].str();
+      for (std::size_t at = 0; at < row.size();) {
+        BookEntry entry;
+        if (readBookEntry(row, at, entry))
+          shown[entry.abbreviation] = entry.name;
+        else
+          ++at;
+      }
     }
   }
   EXPECT_EQ(shown.size(), 66u);

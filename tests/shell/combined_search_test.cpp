@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -650,15 +649,20 @@ struct KjvMatches {
 KjvMatches kjvVersesWithAll(const std::set<std::string>& wanted) {
   KjvMatches matches;
   std::ifstream in(tolvar::testing::kjvInputFile());
-  const std::regex word("[A-Za-z']+");
   std::string line;
   while (std::getline(in, line)) {
+    // The words of the text: runs of letters and apostrophes, in lower case.
     std::set<std::string> words;
     const std::size_t textStart = line.find(' ', line.find(' ') + 1);
-    for (std::sregex_iterator it(line.begin() + textStart, line.end(), word), end; it != end; ++it) {
-      std::string w = it->str();
-      for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      words.insert(w);
+    std::string w;
+    for (std::size_t i = textStart; i <= line.size(); ++i) {
+      const char ch = i < line.size() ? line[i] : ' ';
+      if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '\'') {
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      } else if (!w.empty()) {
+        words.insert(w);
+        w.clear();
+      }
     }
     if (std::includes(words.begin(), words.end(), wanted.begin(), wanted.end())) {
       if (matches.count++ == 0) matches.first = line.substr(0, textStart);
