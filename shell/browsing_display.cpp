@@ -215,34 +215,34 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
       showCurrentVerse();
       return true;
     case kScanHome:
-      step(verse, kPreviousBook, text, this);
+      step(verse, StepKind::previousBook, text, this);
       return true;
     case kScanEnd:
-      step(verse, kNextBook, text, this);
+      step(verse, StepKind::nextBook, text, this);
       return true;
     case kScanPgUp:
       if (word)
         moveCurrentWord(-kWordPage);
       else
-        step(verse, kPreviousChapter, text, this);
+        step(verse, StepKind::previousChapter, text, this);
       return true;
     case kScanPgDn:
       if (word)
         moveCurrentWord(kWordPage);
       else
-        step(verse, kNextChapter, text, this);
+        step(verse, StepKind::nextChapter, text, this);
       return true;
     case kScanUp:
       if (word)
         moveCurrentWord(-1);
       else
-        step(verse, kPreviousVerse, text, this);
+        step(verse, StepKind::previousVerse, text, this);
       return true;
     case kScanDown:
       if (word)
         moveCurrentWord(1);
       else
-        step(verse, kNextVerse, text, this);
+        step(verse, StepKind::nextVerse, text, this);
       return true;
     case kScanLeft:
       if (word || mode_ == kModeText) setDisplayMode(kModeWord);

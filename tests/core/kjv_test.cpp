@@ -144,7 +144,7 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
   EXPECT_GT(exact, 30900);
   // Beyond the last verse, everything settles on it.
   VerseRef ref = lastVerse;
-  EXPECT_TRUE(step(ref, kNextVerse, text, nullptr));
+  EXPECT_TRUE(step(ref, StepKind::nextVerse, text, nullptr));
   EXPECT_EQ(ref, lastVerse);
 }
 
