@@ -76,12 +76,10 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
                  const Highlighting& highlighting) {
   const bool expanded = settings.layout == Layout::expanded;
   const VerseRef& last = channel.lastVerseOutput();
-  const char* prefix = nullptr;
-  if (expanded || verse.book != last.book)
-    prefix = formatReference(verse, true, true);
-  else
-    prefix = formatReference(verse, false, verse.chapter != last.chapter);
-  if (channel.writeText(prefix)) return false;
+  ReferenceForm form = ReferenceForm::full;
+  if (!expanded && verse.book == last.book)
+    form = verse.chapter != last.chapter ? ReferenceForm::chapterAndVerse : ReferenceForm::verseOnly;
+  if (channel.writeText(formatReference(verse, form))) return false;
   if (expanded && channel.newLine()) return false;
   OutputWordReader reader(text, tokens, highlighting);
   while (reader.next()) {

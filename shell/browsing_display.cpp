@@ -154,12 +154,12 @@ void BrowsingDisplay::showContextLine() {
   TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false, 0);
   bookmarkLine.paintWindow();
   bookmarkLine.writeString("Bookmark:");
-  bookmarkLine.writeString(formatReference(shell_.bookmark, true, true));
+  bookmarkLine.writeString(formatReference(shell_.bookmark, ReferenceForm::full));
   contextLine.paintWindow();
   contextLine.writeString("Context:");
-  contextLine.writeString(formatReference(shell_.frontMark, true, true));
+  contextLine.writeString(formatReference(shell_.frontMark, ReferenceForm::full));
   contextLine.writeString(" - ");
-  contextLine.writeString(formatReference(shell_.backMark, true, true));
+  contextLine.writeString(formatReference(shell_.backMark, ReferenceForm::full));
 }
 
 void BrowsingDisplay::modeMenu() {

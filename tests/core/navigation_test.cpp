@@ -86,8 +86,10 @@ TEST_F(NavigationTest, Steps) {
     VerseRef ref = c.from;
     shown.shown.clear();
     bool end = step(ref, c.kind, text, &shown);
-    EXPECT_EQ(ref, c.to) << formatReference(c.from, true, true) << " kind " << static_cast<int>(c.kind);
-    EXPECT_EQ(end, c.end) << formatReference(c.from, true, true) << " kind " << static_cast<int>(c.kind);
+    EXPECT_EQ(ref, c.to) << formatReference(c.from, ReferenceForm::full) << " kind "
+                         << static_cast<int>(c.kind);
+    EXPECT_EQ(end, c.end) << formatReference(c.from, ReferenceForm::full) << " kind "
+                          << static_cast<int>(c.kind);
     // A clamp at the end shows the verse it stopped at, like any other.
     EXPECT_EQ(shown.shown, std::vector<VerseRef>{c.to});
   }
@@ -111,8 +113,8 @@ TEST_F(NavigationTest, Settle) {
   };
   for (const Case& c : cases) {
     VerseRef ref = c.from;
-    EXPECT_EQ(settle(ref, text, nullptr), c.end) << formatReference(c.from, true, true);
-    EXPECT_EQ(ref, c.to) << formatReference(c.from, true, true);
+    EXPECT_EQ(settle(ref, text, nullptr), c.end) << formatReference(c.from, ReferenceForm::full);
+    EXPECT_EQ(ref, c.to) << formatReference(c.from, ReferenceForm::full);
   }
 }
 

@@ -164,7 +164,7 @@ TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
     RecordingChannel channel;
     channel.setLastVerseOutput(c.verse);  // prefix "5:"
     output(data, c.verse, settings, Highlighting{}, channel);
-    const std::string prefix = formatReference(c.verse, false, false);
+    const std::string prefix = formatReference(c.verse, ReferenceForm::verseOnly);
     EXPECT_EQ(channel.all, prefix + c.text + "\n");
   }
 }

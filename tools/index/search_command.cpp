@@ -73,7 +73,7 @@ constexpr const char* kWriteFailed = "cannot write the results";
 // Appends one verse as a line: reference, text, line feed; the text made
 // visible for a terminal when terminal is set.
 void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
-  out += formatReference(verse, true, true);
+  out += formatReference(verse, ReferenceForm::full);
   VerseRef ref = verse;
   const std::uint8_t* tokens = text.readVerse(ref, false);
   if (tokens != nullptr) {
