@@ -31,18 +31,18 @@ bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
   }
   if (ref.book == 0) ref = firstVerse;
   if (ref.book > books) return clampToEnd(ref, books, presenter);
-  bool found = text.readVerse(ref, true) != nullptr;
+  bool found = text.readVerse(ref, VerseCheck::checked) != nullptr;
   if (!found && ref.chapter != 0) {
     ++ref.chapter;
     ref.verse = 1;
-    found = text.readVerse(ref, true) != nullptr;
+    found = text.readVerse(ref, VerseCheck::checked) != nullptr;
   }
   if (!found) {
     if (ref.book + 1 > books) return clampToEnd(ref, books, presenter);
     ++ref.book;
     ref.chapter = 1;
     ref.verse = 1;
-    text.readVerse(ref, false);
+    text.readVerse(ref, VerseCheck::trusted);
   }
   if (presenter != nullptr) presenter->present(ref);
   return false;

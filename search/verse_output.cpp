@@ -96,7 +96,7 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
 bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
                       ScriptureText& text, const Highlighting& highlighting) {
   VerseRef ref = currentVerse;
-  const std::uint8_t* tokens = text.readVerse(ref, false);
+  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
   if (tokens == nullptr) return false;
   return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
 }

@@ -111,7 +111,7 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
   int exact = 0;
   for (const InputVerse& v : verses) {
     VerseRef ref = v.ref;
-    const std::uint8_t* p = text.readVerse(ref, true);
+    const std::uint8_t* p = text.readVerse(ref, VerseCheck::checked);
     ASSERT_NE(p, nullptr) << formatReference(v.ref, ReferenceForm::full);
     ASSERT_EQ(ref, v.ref);
     std::string decoded;

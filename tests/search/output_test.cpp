@@ -174,7 +174,7 @@ TEST(VerseOutput, LongPiecesAreKeptWhole) {
   DataSet data({"Gen 1:1 A " + longWord + ",.;:!? end."});
   ASSERT_TRUE(data.ok());
   VerseRef ref{1, 1, 1};
-  const std::uint8_t* tokens = data.text().readVerse(ref, false);
+  const std::uint8_t* tokens = data.text().readVerse(ref, VerseCheck::trusted);
   ASSERT_NE(tokens, nullptr);
   OutputWordReader reader(data.text(), tokens, Highlighting{});
   std::vector<std::string> pieces;

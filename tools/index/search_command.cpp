@@ -75,7 +75,7 @@ constexpr const char* kWriteFailed = "cannot write the results";
 void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
   out += formatReference(verse, ReferenceForm::full);
   VerseRef ref = verse;
-  const std::uint8_t* tokens = text.readVerse(ref, false);
+  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
   if (tokens != nullptr) {
     OutputWordReader reader(text, tokens, Highlighting{});
     while (reader.next()) {
