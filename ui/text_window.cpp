@@ -81,10 +81,10 @@ void TextWindow::hideWindow() {
 
 void TextWindow::paintWindow() {
   // drawFrame leaves out the shadow's part beyond the screen.
-  if (shadow_ != 0) drawFrame(kFrameShadow, 0, top_, left_, left_ + width_ + 1, top_ + height_ + 1);
+  if (shadow_ != 0) drawFrame(FrameStyle::shadow, 0, top_, left_, left_ + width_ + 1, top_ + height_ + 1);
   scrollUp(height_, top_, left_, top_ + height_ - 1, left_ + width_ - 1, attribute_);
   if (framed_) {
-    drawFrame(kFrameDouble, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);
+    drawFrame(FrameStyle::doubleLine, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);
     if (titlePosition_ != kTitleNone) {
       int free = width_ - static_cast<int>(title_.size());
       int row = titlePosition_ < kTitleBottomLeft ? -1 : height_;

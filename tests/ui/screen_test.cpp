@@ -49,7 +49,7 @@ TEST(ScreenTest, ScrollUpByTheHeightClearsAndBeyondItChangesNothing) {
 TEST(ScreenTest, ShadowFrameTakesTheBackgroundOfTheBottomRightCell) {
   ScreenHarness h;
   putCell(8, 30, makeCell('x', 0x1F));
-  drawFrame(kFrameShadow, 0x4F, 3, 20, 30, 8);
+  drawFrame(FrameStyle::shadow, 0x4F, 3, 20, 30, 8);
   EXPECT_EQ(h.screen().attributeAt(8, 30), 0x10);
   EXPECT_EQ(h.screen().attributeAt(3, 20), 0x10);
   EXPECT_EQ(h.screen().characterAt(8, 30), 0xDF);
@@ -60,7 +60,7 @@ TEST(ScreenTest, ShadowFrameTakesTheBackgroundOfTheBottomRightCell) {
 
 TEST(ScreenTest, DoubleFrameDrawsCornersAndSides) {
   ScreenHarness h;
-  drawFrame(kFrameDouble, 0x1F, 1, 1, 6, 4);
+  drawFrame(FrameStyle::doubleLine, 0x1F, 1, 1, 6, 4);
   EXPECT_EQ(h.screen().text(1, 1, 6), "╔════╗");
   EXPECT_EQ(h.screen().text(2, 1, 6), "║    ║");
   EXPECT_EQ(h.screen().text(4, 1, 6), "╚════╝");
