@@ -100,7 +100,7 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
   int width = captionLength + size + 4;
   TextWindow box(kColourPrompt, kBoxTopRow, (80 - width) / 2, width, kBoxHeight, true, true, 1);
   if (helpTopic != nullptr) {
-    box.setTitle("F1=Help", kTitleBottomRight);
+    box.setTitle("F1=Help", TitlePosition::bottomRight);
     box.paintWindow();
   }
   int length = static_cast<int>(strnlen(buffer, static_cast<std::size_t>(size - 1)));

@@ -85,13 +85,14 @@ void TextWindow::paintWindow() {
   scrollUp(height_, top_, left_, top_ + height_ - 1, left_ + width_ - 1, attribute_);
   if (framed_) {
     drawFrame(FrameStyle::doubleLine, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);
-    if (titlePosition_ != kTitleNone) {
+    if (titlePosition_ != TitlePosition::none) {
       int free = width_ - static_cast<int>(title_.size());
-      int row = titlePosition_ < kTitleBottomLeft ? -1 : height_;
+      int row = titlePosition_ < TitlePosition::bottomLeft ? -1 : height_;
       int column;
-      if (titlePosition_ == kTitleTopLeft || titlePosition_ == kTitleBottomLeft) {
+      if (titlePosition_ == TitlePosition::topLeft || titlePosition_ == TitlePosition::bottomLeft) {
         column = free / 6;
-      } else if (titlePosition_ == kTitleTopCentre || titlePosition_ == kTitleBottomCentre) {
+      } else if (titlePosition_ == TitlePosition::topCentre ||
+                 titlePosition_ == TitlePosition::bottomCentre) {
         column = free / 2;
       } else {
         column = free * 5 / 6;
@@ -110,7 +111,7 @@ void TextWindow::moveWindow(int top, int left, int width, int height, int framed
   setArea(top, left, width, height);
 }
 
-void TextWindow::setTitle(std::string_view text, int position) {
+void TextWindow::setTitle(std::string_view text, TitlePosition position) {
   if (!framed_) return;
   title_.assign(text.substr(0, kMaxWriteLength));
   titlePosition_ = position;

@@ -16,15 +16,17 @@
 
 namespace tolvar {
 
-// Title positions: 1-3 on the top frame line, 4-6 on the bottom one; left,
-// centre, right.
-constexpr int kTitleNone = 0;
-constexpr int kTitleTopLeft = 1;
-constexpr int kTitleTopCentre = 2;
-constexpr int kTitleTopRight = 3;
-constexpr int kTitleBottomLeft = 4;
-constexpr int kTitleBottomCentre = 5;
-constexpr int kTitleBottomRight = 6;
+// Title positions: three on the top frame line, three on the bottom one;
+// left, centre, right.
+enum class TitlePosition {
+  none = 0,
+  topLeft = 1,
+  topCentre = 2,
+  topRight = 3,
+  bottomLeft = 4,
+  bottomCentre = 5,
+  bottomRight = 6,
+};
 
 // moveWindow's framedMode that keeps the frame flag as it is.
 constexpr int kKeepFrame = 2;
@@ -60,9 +62,9 @@ class TextWindow {
   // framedMode 0 or 1 sets the frame flag, kKeepFrame keeps it. No minimum
   // size is enforced. Hide the window first, show it afterwards.
   void moveWindow(int top, int left, int width, int height, int framedMode);
-  // Framed windows only: the title and its position (kTitle...), shown by the
-  // next paintWindow. The text is copied. Ignored by a window without frame.
-  void setTitle(std::string_view text, int position);
+  // Framed windows only: the title and its position, shown by the next
+  // paintWindow. The text is copied. Ignored by a window without frame.
+  void setTitle(std::string_view text, TitlePosition position);
   // Sets the attribute from a colour code; affects later writes and paints.
   void setColour(std::uint8_t colour);
   // Sets the window cursor (relative to the text area) and places the
@@ -122,7 +124,7 @@ class TextWindow {
   std::uint8_t attribute_ = 0;
   std::unique_ptr<Cell[]> savedScreen_;  // what the window covers, while shown
   std::string title_;
-  int titlePosition_ = kTitleNone;
+  TitlePosition titlePosition_ = TitlePosition::none;
   bool cursorFollows_ = true;
   int shadow_ = 0;
 

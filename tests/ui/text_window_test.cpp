@@ -225,7 +225,7 @@ TEST(TextWindowTest, WriteWordsBreaksBetweenWordsAndNeverInside) {
 TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   ScreenHarness h;
   TextWindow w(0, 2, 0, 32, 6, true, false, 0);  // 30 x 4 text area
-  w.setTitle("F1=Help", kTitleBottomRight);
+  w.setTitle("F1=Help", TitlePosition::bottomRight);
   w.showWindow();
   // free = 23, column 23 * 5 / 6 = 19: the title's left joint at text column 18.
   EXPECT_EQ(h.screen().textBytes(7, 1 + 18, 9),
@@ -236,11 +236,11 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   EXPECT_EQ(w.cursorRow(), 0);
   EXPECT_EQ(w.cursorColumn(), 0);
   w.hideWindow();
-  w.setTitle("Notes", kTitleTopCentre);  // free 25, column 12
+  w.setTitle("Notes", TitlePosition::topCentre);  // free 25, column 12
   w.showWindow();
   EXPECT_EQ(h.screen().textBytes(2, 1 + 11, 7), "\xB5Notes\xC6");
   w.hideWindow();
-  w.setTitle("Ab", kTitleTopLeft);  // free 28, column 4
+  w.setTitle("Ab", TitlePosition::topLeft);  // free 28, column 4
   w.showWindow();
   EXPECT_EQ(h.screen().textBytes(2, 1 + 3, 4),
             "\xB5"
@@ -251,7 +251,7 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
 TEST(TextWindowTest, TitleIsIgnoredWithoutFrame) {
   ScreenHarness h;
   TextWindow w(0, 0, 0, 30, 2, true, false, 0);
-  w.setTitle("Title", kTitleTopLeft);
+  w.setTitle("Title", TitlePosition::topLeft);
   w.showWindow();
   EXPECT_EQ(h.screen().row(0).find("Title"), std::string::npos);
 }
