@@ -58,8 +58,9 @@ std::string wordListLine(std::string_view text, unsigned frequency) {
 
 BrowsingDisplay::BrowsingDisplay(Shell& shell)
     : shell_(shell),
-      verseWindow_(kColourVerse, kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth,
-                   kVerseWindowHeight, true, true, 0),
+      verseWindow_(kColourVerse,
+                   Rect{kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth, kVerseWindowHeight},
+                   {.framed = true, .show = true}),
       screenChannel_(verseWindow_) {}
 
 BrowsingDisplay::~BrowsingDisplay() {
@@ -78,8 +79,9 @@ void BrowsingDisplay::showCurrentVerse() { settle(shell_.currentVerse, shell_.te
 
 void BrowsingDisplay::setDisplayMode(int mode) {
   if (!lowerWindow_)
-    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground, kLowerTop, kLowerLeft, kLowerWidth,
-                                                kLowerHeight, true, false, 0);
+    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground,
+                                                Rect{kLowerTop, kLowerLeft, kLowerWidth, kLowerHeight},
+                                                WindowOptions{.framed = true});
   // The notes database brings the note editor; until then there is none, so
   // leaving Data never has one to close and Data itself gives Browse.
   const bool haveNoteEditor = false;
@@ -111,7 +113,7 @@ void BrowsingDisplay::setDisplayMode(int mode) {
 void BrowsingDisplay::showWordList(bool force) {
   WordTable& words = shell_.words();
   WordRecord* current = shell_.currentWord;
-  TextWindow header(kColourVerse, kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight, false, false, 0);
+  TextWindow header(kColourVerse, Rect{kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight});
   if (current == nullptr || words.count() == 0) {
     // Nothing loaded: only the header can be cleared.
     header.paintWindow();
@@ -125,7 +127,7 @@ void BrowsingDisplay::showWordList(bool force) {
   if (firstIndex != index - kWordListReach || lastIndex != index + kWordListReach) force = true;
 
   if (isWordDisplay()) {
-    TextWindow list(kColourVerse, kListTop, kListLeft, kListWidth, kListHeight, true, false, 0);
+    TextWindow list(kColourVerse, Rect{kListTop, kListLeft, kListWidth, kListHeight}, {.framed = true});
     if (force) {
       list.paintWindow();
       header.paintWindow();
@@ -150,8 +152,8 @@ void BrowsingDisplay::showWordList(bool force) {
 }
 
 void BrowsingDisplay::showContextLine() {
-  TextWindow bookmarkLine(kColourBackground, kBookmarkTop, kLineLeft, kBookmarkWidth, 1, false, false, 0);
-  TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false, 0);
+  TextWindow bookmarkLine(kColourBackground, Rect{kBookmarkTop, kLineLeft, kBookmarkWidth, 1});
+  TextWindow contextLine(kColourBackground, Rect{kContextTop, kLineLeft, kContextWidth, 1});
   bookmarkLine.paintWindow();
   bookmarkLine.writeString("Bookmark:");
   bookmarkLine.writeString(formatReference(shell_.bookmark, ReferenceForm::full));

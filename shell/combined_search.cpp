@@ -31,8 +31,9 @@ class CombinedSearchDialog {
  public:
   explicit CombinedSearchDialog(Shell& shell)
       : shell_(shell),
-        window_(kColourMenu, kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight,
-                true, false, 0) {}
+        window_(kColourMenu,
+                Rect{kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight},
+                {.framed = true}) {}
 
   // The dialog's loop, until Esc.
   void run();

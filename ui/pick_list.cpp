@@ -55,7 +55,7 @@ int PickList::runPickList(KeySource& keys, int initialValue, Key& lastKey) {
   const bool longList = n > kPickListVisibleRows;
   const int visible = std::min(n, kPickListVisibleRows);
 
-  TextWindow window(kColourPickList, row, column, width, height, true, false, 1);
+  TextWindow window(kColourPickList, Rect{row, column, width, height}, {.framed = true, .shadow = true});
   window.setCursorFollows(false);
   window.showWindow();
 

@@ -21,8 +21,9 @@ ProgressMeter::ProgressMeter(std::string_view caption, bool shadow, bool showPer
   int n = static_cast<int>(caption_.size());
   n += n % 2;
   meterWidth_ = (n > kMinimumCaptionWidth ? n : kMinimumCaptionWidth) + 3;
-  window_ = std::make_unique<TextWindow>(kColourPickList, kMeterTopRow, (80 - meterWidth_) / 2, meterWidth_,
-                                         kMeterHeight, true, false, shadow ? 1 : 0);
+  window_ = std::make_unique<TextWindow>(
+      kColourPickList, Rect{kMeterTopRow, (80 - meterWidth_) / 2, meterWidth_, kMeterHeight},
+      WindowOptions{.framed = true, .shadow = shadow});
 }
 
 ProgressMeter::~ProgressMeter() = default;

@@ -28,6 +28,23 @@ enum class TitlePosition {
   bottomRight = 6,
 };
 
+// A window's outer rectangle (frame included): the screen row and column of
+// its top-left cell, its width and its height.
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// How a window is created; without options it is plain: no frame, not
+// shown, no shadow.
+struct WindowOptions {
+  bool framed = false;  // a double-line frame
+  bool show = false;    // shown at once
+  bool shadow = false;  // a drop shadow (only for framed windows)
+};
+
 // moveWindow's framedMode that keeps the frame flag as it is.
 constexpr int kKeepFrame = 2;
 
@@ -36,16 +53,15 @@ constexpr int kMaxWriteLength = kScreenColumns;
 
 class TextWindow {
  public:
-  // Creates the window. top, left, width and height are those of the outer
-  // rectangle (frame included). A width or height below 3 gives a window
-  // without a frame whatever `framed` says. The text area is the outer
-  // rectangle less one cell on each side when framed. The attribute is that
-  // of colour code `colour`; the window cursor is (0, 0). `shadow` 1 adds a
-  // drop shadow (only for framed windows); a window whose frame ends on the
-  // screen's last row or column shows the shadow without the part that falls
-  // off the screen. With `showNow` the window is shown.
-  TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed, bool showNow,
-             int shadow);
+  // Creates the window on the outer rectangle `outer`. A width or height
+  // below 3 gives a window without a frame whatever options.framed says. The
+  // text area is the outer rectangle less one cell on each side when framed.
+  // The attribute is that of colour code `colour`; the window cursor is
+  // (0, 0). options.shadow adds a drop shadow, one cell below and right of
+  // the frame; a window whose frame ends on the screen's last row or column
+  // shows the shadow without the part that falls off the screen. With
+  // options.show the window is shown.
+  TextWindow(std::uint8_t colour, Rect outer, WindowOptions options = {});
   // Hides the window (when shown) and gives its place in the window count back.
   virtual ~TextWindow();
   TextWindow(const TextWindow&) = delete;
@@ -105,7 +121,7 @@ class TextWindow {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool framed() const { return framed_; }
-  int shadow() const { return shadow_; }
+  bool shadow() const { return shadow_; }
   std::uint8_t attribute() const { return attribute_; }
   bool isShown() const { return savedScreen_ != nullptr; }
   bool cursorFollows() const { return cursorFollows_; }
@@ -126,7 +142,7 @@ class TextWindow {
   std::string title_;
   TitlePosition titlePosition_ = TitlePosition::none;
   bool cursorFollows_ = true;
-  int shadow_ = 0;
+  bool shadow_ = false;
 
  private:
   void setArea(int top, int left, int width, int height);

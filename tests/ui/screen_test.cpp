@@ -92,12 +92,12 @@ TEST(ScreenTest, WritesOutsideTheScreenAreDropped) {
 TEST(ScreenTest, InitScreenRunsOnceEvenAfterTheLastWindowClosed) {
   ScreenHarness h;
   h.display().setInitialCursor(CursorState{20, 5, kCursorNormalColour});
-  { TextWindow w(0, 0, 0, 10, 3, true, true, 0); }
+  { TextWindow w(0, Rect{0, 0, 10, 3}, {.framed = true, .show = true}); }
   EXPECT_TRUE(screenInitialised());
   // A different display answer now must not be picked up by a second start.
   h.display().setMonochrome(true);
   h.display().setInitialCursor(CursorState{1, 1, kCursorNormalMono});
-  { TextWindow w(0, 0, 0, 10, 3, true, true, 0); }
+  { TextWindow w(0, Rect{0, 0, 10, 3}, {.framed = true, .show = true}); }
   EXPECT_FALSE(monochromeDisplay());
   EXPECT_EQ(hardwareCursor().row, 20);
   EXPECT_EQ(hardwareCursor().column, 5);
