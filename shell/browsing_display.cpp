@@ -68,9 +68,9 @@ BrowsingDisplay::~BrowsingDisplay() {
   lowerWindow_.reset();
 }
 
-void BrowsingDisplay::placeVerseWindow(int row, int column, int height, int width) {
+void BrowsingDisplay::placeVerseWindow(Rect outer) {
   verseWindow_.hideWindow();
-  verseWindow_.moveWindow(row, column, width, height, kKeepFrame);
+  verseWindow_.moveWindow(outer, Framing::keep);
   verseWindow_.showWindow();
   showCurrentVerse();
 }
@@ -89,14 +89,15 @@ void BrowsingDisplay::setDisplayMode(int mode) {
   switch (newMode) {
     case kModeBrowse:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
-      if (mode_ != kModeBrowse) placeVerseWindow(kVerseWindowTop, 0, kVerseWindowHeight, kScreenColumns);
+      if (mode_ != kModeBrowse)
+        placeVerseWindow(Rect{kVerseWindowTop, 0, kScreenColumns, kVerseWindowHeight});
       break;
     case kModeWord:
     case kModeText:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
       if (!isWordDisplay())
-        placeVerseWindow(kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowHeight,
-                         kVerseWindowNarrowWidth);
+        placeVerseWindow(
+            Rect{kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth, kVerseWindowHeight});
       putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == kModeWord ? '<' : '>');
       break;
     default:

@@ -70,7 +70,7 @@ class BrowsingDisplay : public HitDisplay {
 
   // Hides the verse window, moves it (frame unchanged), opens it again
   // (empty) and settles the current verse with show set.
-  void placeVerseWindow(int row, int column, int height, int width);
+  void placeVerseWindow(Rect outer);
   // Switches the display: windows, marker, word list and context line.
   // Data mode gives Browse while there is no note editor.
   void setDisplayMode(int mode);

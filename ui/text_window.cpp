@@ -111,9 +111,9 @@ void TextWindow::paintWindow() {
   setWindowCursor(0, 0);
 }
 
-void TextWindow::moveWindow(int top, int left, int width, int height, int framedMode) {
-  if (framedMode != kKeepFrame) framed_ = framedMode != 0;
-  setArea(top, left, width, height);
+void TextWindow::moveWindow(Rect outer, Framing framing) {
+  if (framing != Framing::keep) framed_ = framing != Framing::off;
+  setArea(outer.top, outer.left, outer.width, outer.height);
 }
 
 void TextWindow::setTitle(std::string_view text, TitlePosition position) {

@@ -45,8 +45,12 @@ struct WindowOptions {
   bool shadow = false;  // a drop shadow (only for framed windows)
 };
 
-// moveWindow's framedMode that keeps the frame flag as it is.
-constexpr int kKeepFrame = 2;
+// What moveWindow does with the frame flag.
+enum class Framing {
+  off = 0,   // no frame
+  on = 1,    // a frame
+  keep = 2,  // the frame flag as it is
+};
 
 // Longest text one write covers: one screen row.
 constexpr int kMaxWriteLength = kScreenColumns;
@@ -74,10 +78,10 @@ class TextWindow {
   void hideWindow();
   // Draws shadow, cleared text area, frame and title; window cursor to (0, 0).
   void paintWindow();
-  // Gives the window a new outer rectangle without touching the screen.
-  // framedMode 0 or 1 sets the frame flag, kKeepFrame keeps it. No minimum
-  // size is enforced. Hide the window first, show it afterwards.
-  void moveWindow(int top, int left, int width, int height, int framedMode);
+  // Gives the window a new outer rectangle without touching the screen and
+  // sets or keeps the frame flag as `framing` says. No minimum size is
+  // enforced. Hide the window first, show it afterwards.
+  void moveWindow(Rect outer, Framing framing);
   // Framed windows only: the title and its position, shown by the next
   // paintWindow. The text is copied. Ignored by a window without frame.
   void setTitle(std::string_view text, TitlePosition position);

@@ -313,11 +313,11 @@ TEST(TextWindowTest, DestroyingTheLastWindowRestoresTheStartCursor) {
 TEST(TextWindowTest, MoveWindowKeepsOrSetsTheFrame) {
   ScreenHarness h;
   TextWindow w(0, Rect{0, 0, 20, 5}, {.framed = true});
-  w.moveWindow(2, 3, 10, 2, kKeepFrame);
+  w.moveWindow(Rect{2, 3, 10, 2}, Framing::keep);
   EXPECT_TRUE(w.framed()) << "no minimum size is enforced when moving";
   EXPECT_EQ(w.top(), 3);
   EXPECT_EQ(w.height(), 0);
-  w.moveWindow(2, 3, 10, 4, 0);
+  w.moveWindow(Rect{2, 3, 10, 4}, Framing::off);
   EXPECT_FALSE(w.framed());
   EXPECT_EQ(w.left(), 3);
   EXPECT_EQ(w.width(), 10);
