@@ -187,7 +187,7 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
       help.showing_ = false;
     }
   } viewing(*this);
-  PickList list(kPickListCentre, kHelpListColumn, true);
+  PickList list(kPickListCentre, kHelpListColumn, ItemOrder::sorted);
   for (const HelpTopic& topic : topics_) list.addItem(topic.name);
   int current = topicName == nullptr ? -1 : findTopicIndex(topicName);
   if (current < 0) current = 0;

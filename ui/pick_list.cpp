@@ -19,8 +19,8 @@ const TextItem& itemOf(const ListNode& node) { return static_cast<const TextItem
 
 }  // namespace
 
-PickList::PickList(int top, int left, bool sorted)
-    : items_(sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>()),
+PickList::PickList(int top, int left, ItemOrder order)
+    : items_(order == ItemOrder::sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>()),
       top_(top),
       left_(left) {}
 
