@@ -182,7 +182,7 @@ TEST(ScreenTest, MouseClicksComeThroughTheirOwnQuery) {
   EXPECT_TRUE(h.display().mouseReporting());
   MouseClick click;
   EXPECT_FALSE(readMouseClick(click));
-  pushMouseClick(MouseClick{11, 20, 0});
+  pushMouseClick(MouseClick{11, 20, MouseButton::left});
   pushKey(kKeyEnter);
   waitForKeyOrClick();  // something is queued: returns at once
   ASSERT_TRUE(readMouseClick(click));
