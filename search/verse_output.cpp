@@ -19,9 +19,9 @@ bool wordFollows(const std::uint8_t* position) {
 }  // namespace
 
 void OutputSettings::toggleHighlights() {
-  if (highlightMode != kHighlightOff) {
+  if (highlightMode != HighlightMode::off) {
     savedHighlightMode = highlightMode;
-    highlightMode = kHighlightOff;
+    highlightMode = HighlightMode::off;
   } else {
     highlightMode = savedHighlightMode;
   }
@@ -29,9 +29,9 @@ void OutputSettings::toggleHighlights() {
 
 bool Highlighting::highlights(const WordRecord* word) const {
   switch (mode) {
-    case kHighlightCurrentWord:
+    case HighlightMode::currentWord:
       return word == currentWord;
-    case kHighlightSearchWords:
+    case HighlightMode::searchWords:
       return lists != nullptr && (isOnList(lists->generators, word) || isOnList(lists->restricters, word));
     default:
       return false;

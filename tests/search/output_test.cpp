@@ -124,7 +124,7 @@ TEST(VerseOutput, HighlightModes) {
   addToList(lists.restricters, data.word("world"), data.words());
   addToList(lists.eliminators, data.word("son"), data.words());
   OutputSettings settings;
-  auto highlighted = [&](int mode) {
+  auto highlighted = [&](HighlightMode mode) {
     settings.highlightMode = mode;
     RecordingChannel channel;
     output(data, VerseRef{43, 3, 16}, settings, highlightingFor(settings, &data.word("loved"), lists),
@@ -135,14 +135,14 @@ TEST(VerseOutput, HighlightModes) {
     EXPECT_FALSE(channel.highlighted);  // switched off at the end
     return out;
   };
-  EXPECT_EQ(highlighted(kHighlightOff), std::vector<std::string>{});
-  EXPECT_EQ(highlighted(kHighlightCurrentWord), std::vector<std::string>{"loved "});
-  EXPECT_EQ(highlighted(kHighlightSearchWords), (std::vector<std::string>{"God ", "world, "}));
-  settings.highlightMode = kHighlightSearchWords;
+  EXPECT_EQ(highlighted(HighlightMode::off), std::vector<std::string>{});
+  EXPECT_EQ(highlighted(HighlightMode::currentWord), std::vector<std::string>{"loved "});
+  EXPECT_EQ(highlighted(HighlightMode::searchWords), (std::vector<std::string>{"God ", "world, "}));
+  settings.highlightMode = HighlightMode::searchWords;
   settings.toggleHighlights();
-  EXPECT_EQ(settings.highlightMode, kHighlightOff);
+  EXPECT_EQ(settings.highlightMode, HighlightMode::off);
   settings.toggleHighlights();
-  EXPECT_EQ(settings.highlightMode, kHighlightSearchWords);
+  EXPECT_EQ(settings.highlightMode, HighlightMode::searchWords);
 }
 
 TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
