@@ -77,7 +77,7 @@ void BrowsingDisplay::placeVerseWindow(Rect outer) {
 
 void BrowsingDisplay::showCurrentVerse() { settle(shell_.currentVerse, shell_.text(), this); }
 
-void BrowsingDisplay::setDisplayMode(int mode) {
+void BrowsingDisplay::setDisplayMode(DisplayMode mode) {
   if (!lowerWindow_)
     lowerWindow_ = std::make_unique<TextWindow>(kColourBackground,
                                                 Rect{kLowerTop, kLowerLeft, kLowerWidth, kLowerHeight},
@@ -85,20 +85,20 @@ void BrowsingDisplay::setDisplayMode(int mode) {
   // The notes database brings the note editor; until then there is none, so
   // leaving Data never has one to close and Data itself gives Browse.
   const bool haveNoteEditor = false;
-  const int newMode = (mode == kModeData && !haveNoteEditor) ? kModeBrowse : mode;
+  const DisplayMode newMode = (mode == DisplayMode::data && !haveNoteEditor) ? DisplayMode::browse : mode;
   switch (newMode) {
-    case kModeBrowse:
+    case DisplayMode::browse:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
-      if (mode_ != kModeBrowse)
+      if (mode_ != DisplayMode::browse)
         placeVerseWindow(Rect{kVerseWindowTop, 0, kScreenColumns, kVerseWindowHeight});
       break;
-    case kModeWord:
-    case kModeText:
+    case DisplayMode::word:
+    case DisplayMode::text:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
       if (!isWordDisplay())
         placeVerseWindow(
             Rect{kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth, kVerseWindowHeight});
-      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == kModeWord ? '<' : '>');
+      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == DisplayMode::word ? '<' : '>');
       break;
     default:
       // Data with a note editor is drawn by the notes commands; other values
@@ -169,16 +169,16 @@ void BrowsingDisplay::modeMenu() {
   setStatus(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
     case scanCodeOf('w'):
-      setDisplayMode(kModeWord);
+      setDisplayMode(DisplayMode::word);
       break;
     case scanCodeOf('t'):
-      setDisplayMode(kModeText);
+      setDisplayMode(DisplayMode::text);
       break;
     case scanCodeOf('b'):
-      setDisplayMode(kModeBrowse);
+      setDisplayMode(DisplayMode::browse);
       break;
     case scanCodeOf('d'):
-      setDisplayMode(kModeData);
+      setDisplayMode(DisplayMode::data);
       break;
     default:
       break;
@@ -210,7 +210,7 @@ bool BrowsingDisplay::isBrowseKey(std::uint8_t scan) {
 }
 
 bool BrowsingDisplay::browseKey(std::uint8_t scan) {
-  const bool word = mode_ == kModeWord;
+  const bool word = mode_ == DisplayMode::word;
   ScriptureText& text = shell_.text();
   VerseRef& verse = shell_.currentVerse;
   switch (scan) {
@@ -248,10 +248,10 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
         step(verse, StepKind::nextVerse, text, this);
       return true;
     case kScanLeft:
-      if (word || mode_ == kModeText) setDisplayMode(kModeWord);
+      if (word || mode_ == DisplayMode::text) setDisplayMode(DisplayMode::word);
       return true;
     case kScanRight:
-      if (word || mode_ == kModeText) setDisplayMode(kModeText);
+      if (word || mode_ == DisplayMode::text) setDisplayMode(DisplayMode::text);
       return true;
     default:
       return false;

@@ -37,7 +37,7 @@ void Shell::startUp(const StartupSettings& settings) {
   pushCursor(true);
   concordance.startUp();
   currentWord = words().findNearest(kStartWord);
-  display.setDisplayMode(kModeWord);
+  display.setDisplayMode(DisplayMode::word);
 }
 
 void Shell::tearDown() { titleWindow.reset(); }
