@@ -149,7 +149,7 @@ void BM_ReadEveryVerse(benchmark::State& state) {
     VerseRef ref = firstVerse;
     // Walks the whole Bible verse by verse, as browsing does, decoding words.
     for (;;) {
-      const std::uint8_t* p = text.readVerse(ref, true);
+      const std::uint8_t* p = text.readVerse(ref, VerseCheck::checked);
       if (p != nullptr) {
         ++verses;
         out.clear();

@@ -105,7 +105,7 @@ void BM_ContextOutputOfTheBibleToADiskFile(benchmark::State& state) {
     fs::remove(file);
     {
       FileChannel channel(file.string());
-      runOutput(run, channel, false);
+      runOutput(run, channel, Pacing::atOnce);
     }
     bytes = fs::file_size(file);
   }

@@ -67,7 +67,7 @@ void BM_WholeBibleToDiskFile(benchmark::State& state) {
     state.ResumeTiming();
     {
       tolvar::FileChannel file{std::string("bible.out")};
-      shell.runOutput(file, false);
+      shell.runOutput(file, tolvar::Pacing::atOnce);
     }
     state.PauseTiming();
     bytes = fs::file_size("bible.out");

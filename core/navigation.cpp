@@ -31,49 +31,50 @@ bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter) {
   }
   if (ref.book == 0) ref = firstVerse;
   if (ref.book > books) return clampToEnd(ref, books, presenter);
-  bool found = text.readVerse(ref, true) != nullptr;
+  bool found = text.readVerse(ref, VerseCheck::checked) != nullptr;
   if (!found && ref.chapter != 0) {
     ++ref.chapter;
     ref.verse = 1;
-    found = text.readVerse(ref, true) != nullptr;
+    found = text.readVerse(ref, VerseCheck::checked) != nullptr;
   }
   if (!found) {
     if (ref.book + 1 > books) return clampToEnd(ref, books, presenter);
     ++ref.book;
     ref.chapter = 1;
     ref.verse = 1;
-    text.readVerse(ref, false);
+    text.readVerse(ref, VerseCheck::trusted);
   }
   if (presenter != nullptr) presenter->present(ref);
   return false;
 }
 
-bool step(VerseRef& ref, std::uint16_t kind, ScriptureText& text, VersePresenter* presenter) {
+bool step(VerseRef& ref, StepKind kind, ScriptureText& text, VersePresenter* presenter) {
   switch (kind) {
-    case kPreviousBook:
+    case StepKind::previousBook:
       if (ref.chapter == 1 && ref.verse == 1) --ref.book;
       ref.chapter = 1;
       ref.verse = 1;
       break;
-    case kPreviousChapter:
+    case StepKind::previousChapter:
       if (ref.verse == 1) --ref.chapter;
       ref.verse = 1;
       break;
-    case kPreviousVerse:
+    case StepKind::previousVerse:
       --ref.verse;
       break;
-    case kNextBook:
+    case StepKind::nextBook:
       ++ref.book;
       ref.chapter = 1;
       ref.verse = 1;
       break;
-    case kNextChapter:
+    case StepKind::nextChapter:
       ++ref.chapter;
       ref.verse = 1;
       break;
-    case kNextVerse:
+    case StepKind::nextVerse:
       ++ref.verse;
       break;
+    case StepKind::settleOnly:
     default:
       break;
   }

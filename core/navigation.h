@@ -18,14 +18,16 @@ class VersePresenter {
   virtual void present(const VerseRef& ref) = 0;
 };
 
-// Navigation steps for step(); values of 6 and above only settle.
-enum StepKind : std::uint16_t {
-  kPreviousBook = 0,
-  kPreviousChapter = 1,
-  kPreviousVerse = 2,
-  kNextBook = 3,
-  kNextChapter = 4,
-  kNextVerse = 5,
+// Navigation steps for step(). settleOnly, and every value above it, moves
+// nothing and only settles.
+enum class StepKind : std::uint16_t {
+  previousBook = 0,
+  previousChapter = 1,
+  previousVerse = 2,
+  nextBook = 3,
+  nextChapter = 4,
+  nextVerse = 5,
+  settleOnly = 6,
 };
 
 // Moves ref onto a verse that exists: verse 0 means the last verse of the
@@ -40,6 +42,6 @@ bool settle(VerseRef& ref, ScriptureText& text, VersePresenter* presenter);
 
 // Applies one navigation step (byte arithmetic that wraps) and settles with
 // show set; returns what settle returns.
-bool step(VerseRef& ref, std::uint16_t kind, ScriptureText& text, VersePresenter* presenter);
+bool step(VerseRef& ref, StepKind kind, ScriptureText& text, VersePresenter* presenter);
 
 }  // namespace tolvar

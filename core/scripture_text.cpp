@@ -119,12 +119,13 @@ const std::uint8_t* ScriptureText::emptyVerse() {
   return buffer_;
 }
 
-const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
+const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, VerseCheck check) {
+  const bool checked = check == VerseCheck::checked;
   if (ref.book == 0) fatalError("Internal error : Book Accounting");
-  // Nothing can be read: with checks the chapter is reported missing,
-  // without checks the verse is empty.
+  // Nothing can be read: a checked reference gets its chapter reported
+  // missing, a trusted one an empty verse.
   auto nothing = [&]() -> const std::uint8_t* {
-    if (!withChecks) return emptyVerse();
+    if (!checked) return emptyVerse();
     ref.chapter = 0;
     return nullptr;
   };
@@ -151,15 +152,15 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, bool withChecks) {
 
   readChapterTable();
   const auto chapters = static_cast<std::uint16_t>(chapterBlocks_.size());
-  if (withChecks && ref.chapter > chapters && ref.chapter == kLast)
+  if (checked && ref.chapter > chapters && ref.chapter == kLast)
     ref.chapter = static_cast<std::uint8_t>(chapters);
   if (ref.chapter == 0 || ref.chapter > chapters) return nothing();
 
   readVerseTable(ref.chapter);
   const auto verses = static_cast<std::uint16_t>(verseOffsets_.size() - 1);
-  if (withChecks && ref.verse > verses && ref.verse == kLast) ref.verse = static_cast<std::uint8_t>(verses);
+  if (checked && ref.verse > verses && ref.verse == kLast) ref.verse = static_cast<std::uint8_t>(verses);
   if (ref.verse == 0 || ref.verse > verses) {
-    if (!withChecks) return emptyVerse();
+    if (!checked) return emptyVerse();
     ref.verse = 0;
     return nullptr;
   }

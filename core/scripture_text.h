@@ -58,6 +58,12 @@ constexpr std::uint16_t kVerseEnd = 0xFFFF;
 // costs more to fill than it saves when a search tests verses far apart).
 constexpr std::size_t kBookWindow = 8192;
 
+// How readVerse takes the reference it is given.
+enum class VerseCheck {
+  trusted,  // the reference names a verse that exists
+  checked,  // the reference may name a verse that does not exist
+};
+
 class ScriptureText {
  public:
   // No file open yet (the open name is "zzz", which matches no file).
@@ -71,16 +77,16 @@ class ScriptureText {
   // The tokens of the verse ref names, followed by 0xFF 0xFF, in the verse
   // buffer (valid until the next read). Opens the book's file when another
   // book's file is open; "Unable to open bible textfile" if that fails.
-  // withChecks: a chapter or verse of 255 becomes the last one; a chapter or
+  // Checked: a chapter or verse of 255 becomes the last one; a chapter or
   // verse that does not exist (0 included) is set to 0 and nullptr is
   // returned; nullptr with chapter 0 also when the file is not open.
-  // Without checks the reference is trusted; if it does not exist after all,
-  // or the file is not open, the result is an empty verse (just the end).
+  // Trusted: if the reference does not exist after all, or the file is not
+  // open, the result is an empty verse (just the end).
   // Book 0 is fatal ("Internal error : Book Accounting"), and so is a file
   // whose tables or tokens are outside the format ("Damaged bible textfile
   // <name>"). A book beyond the book file list is treated like a file that
   // cannot be opened, without the message.
-  const std::uint8_t* readVerse(VerseRef& ref, bool withChecks);
+  const std::uint8_t* readVerse(VerseRef& ref, VerseCheck check);
 
   // Reads tokens at position (advanced past them): separators before the
   // next word are appended to separators; returns the word's record and sets

@@ -99,15 +99,19 @@ int bookByAbbreviation(std::string_view text) {
   return 0;
 }
 
-const char* formatReference(const VerseRef& ref, bool withBook, bool withChapter) {
+const char* formatReference(const VerseRef& ref, ReferenceForm form) {
   static char text[kReferenceTextSize];
-  if (withBook) {
-    std::snprintf(text, sizeof text, "%s %u:%u ", bookName(ref.book), unsigned{ref.chapter},
-                  unsigned{ref.verse});
-  } else if (withChapter) {
-    std::snprintf(text, sizeof text, "%u:%u:", unsigned{ref.chapter}, unsigned{ref.verse});
-  } else {
-    std::snprintf(text, sizeof text, "%u:", unsigned{ref.verse});
+  switch (form) {
+    case ReferenceForm::full:
+      std::snprintf(text, sizeof text, "%s %u:%u ", bookName(ref.book), unsigned{ref.chapter},
+                    unsigned{ref.verse});
+      break;
+    case ReferenceForm::chapterAndVerse:
+      std::snprintf(text, sizeof text, "%u:%u:", unsigned{ref.chapter}, unsigned{ref.verse});
+      break;
+    case ReferenceForm::verseOnly:
+      std::snprintf(text, sizeof text, "%u:", unsigned{ref.verse});
+      break;
   }
   return text;
 }

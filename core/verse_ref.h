@@ -48,10 +48,16 @@ const char* bookName(int book);
 // a to z, or 0. The end marker is compared exactly first, so "zzz" gives 0.
 int bookByAbbreviation(std::string_view text);
 
+// How much of a reference formatReference writes.
+enum class ReferenceForm {
+  verseOnly,        // "<verse>:"
+  chapterAndVerse,  // "<chapter>:<verse>:"
+  full,             // "<name> <chapter>:<verse> "
+};
+
 // The reference as text in a 40-character buffer owned by this routine and
-// overwritten by the next call. withBook: "<name> <chapter>:<verse> ";
-// else withChapter: "<chapter>:<verse>:"; else "<verse>:".
-const char* formatReference(const VerseRef& ref, bool withBook, bool withChapter);
+// overwritten by the next call, in the given form.
+const char* formatReference(const VerseRef& ref, ReferenceForm form);
 constexpr std::size_t kReferenceTextSize = 40;
 
 // The book a typed book part names: bookByAbbreviation for a text of at most

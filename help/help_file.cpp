@@ -14,8 +14,6 @@ namespace tolvar {
 namespace {
 
 constexpr std::uint8_t kSpaceRun = 0xFF;
-// The help window and its one-cell shadow.
-constexpr int kHelpShadow = 1;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -53,8 +51,9 @@ bool HelpFile::openHelp(std::string_view fileName) {
     messageBox("Help file damaged: " + fileName_);
     return false;
   }
-  helpWindow_ = std::make_unique<TextWindow>(kColourHelp, row_, column_, textWidth_ + 2, textHeight_ + 2,
-                                             true, false, kHelpShadow);
+  helpWindow_ =
+      std::make_unique<TextWindow>(kColourHelp, Rect{row_, column_, textWidth_ + 2, textHeight_ + 2},
+                                   WindowOptions{.framed = true, .shadow = true});
   // Help is shown over a prompt or a menu: the hardware cursor stays where
   // that left it (hidden while help is up).
   helpWindow_->setCursorFollows(false);
@@ -188,7 +187,7 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
       help.showing_ = false;
     }
   } viewing(*this);
-  PickList list(kPickListCentre, kHelpListColumn, true);
+  PickList list(kPickListCentre, kHelpListColumn, ItemOrder::sorted);
   for (const HelpTopic& topic : topics_) list.addItem(topic.name);
   int current = topicName == nullptr ? -1 : findTopicIndex(topicName);
   if (current < 0) current = 0;

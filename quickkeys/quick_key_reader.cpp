@@ -16,8 +16,8 @@ bool isQuickKeyScan(std::uint8_t scan) { return scan >= kScanF2 && scan <= kScan
 
 QuickKeyReader::QuickKeyReader(std::string fileName) : fileName_(std::move(fileName)) {
   if (!fileName_.empty()) table_.load(fileName_);
-  statusWindow_ = std::make_unique<TextWindow>(kColourBackground, kQuickKeyNoteRow, 0, kScreenColumns, 1,
-                                               false, false, 0);
+  statusWindow_ =
+      std::make_unique<TextWindow>(kColourBackground, Rect{kQuickKeyNoteRow, 0, kScreenColumns, 1});
 }
 
 QuickKeyReader::~QuickKeyReader() = default;
@@ -88,8 +88,9 @@ void QuickKeyReader::saveQuickKeys() {
 }
 
 void QuickKeyReader::showQuickKeyList() {
-  TextWindow list(kColourMenu, kQuickKeyListTop, kQuickKeyListLeft, kQuickKeyListWidth, kQuickKeyListHeight,
-                  true, true, 0);
+  TextWindow list(kColourMenu,
+                  Rect{kQuickKeyListTop, kQuickKeyListLeft, kQuickKeyListWidth, kQuickKeyListHeight},
+                  {.framed = true, .show = true});
   list.writeString("Quick keys currently defined");
   for (int k = 1; k < kQuickKeyRecords; ++k) {
     const QuickKeyRecord& record = table_.record(k);

@@ -60,7 +60,8 @@ void firstOccurrence(HitNavigation& nav, WordRecord& word) {
 }
 
 void nextWordHit(HitNavigation& nav, WordRecord& word) {
-  if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+  if (nav.output.highlightMode == HighlightMode::searchWords)
+    nav.output.highlightMode = HighlightMode::currentWord;
   VerseRef verse;
   if (nav.wordHistory.forward(verse)) {
     nav.currentVerse = verse;
@@ -83,7 +84,8 @@ void nextWordHit(HitNavigation& nav, WordRecord& word) {
 }
 
 void previousWordHit(HitNavigation& nav) {
-  if (nav.output.highlightMode == kHighlightSearchWords) nav.output.highlightMode = kHighlightCurrentWord;
+  if (nav.output.highlightMode == HighlightMode::searchWords)
+    nav.output.highlightMode = HighlightMode::currentWord;
   VerseRef verse;
   if (!nav.wordHistory.backward(verse)) {
     notice().message("Exhaused History");
@@ -94,7 +96,8 @@ void previousWordHit(HitNavigation& nav) {
 }
 
 void nextHit(HitNavigation& nav) {
-  if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+  if (nav.output.highlightMode == HighlightMode::currentWord)
+    nav.output.highlightMode = HighlightMode::searchWords;
   VerseRef verse;
   if (nav.searchHistory.forward(verse)) {
     nav.currentVerse = verse;
@@ -116,7 +119,8 @@ void nextHit(HitNavigation& nav) {
 }
 
 void previousHit(HitNavigation& nav) {
-  if (nav.output.highlightMode == kHighlightCurrentWord) nav.output.highlightMode = kHighlightSearchWords;
+  if (nav.output.highlightMode == HighlightMode::currentWord)
+    nav.output.highlightMode = HighlightMode::searchWords;
   VerseRef verse;
   if (!nav.searchHistory.backward(verse)) {
     notice().message("Exhausted history");

@@ -77,16 +77,17 @@ struct HitNavigation {
 // The main menu's Search for the current word: from the front mark; clears
 // the verse window, moves the word history to its end, then nextWordHit.
 void firstOccurrence(HitNavigation& nav, WordRecord& word);
-// Next: highlight mode 2 becomes 1; forward through the word history, else
-// the word's next occurrence (recorded), else "No more occurences".
+// Next: highlight mode searchWords becomes currentWord; forward through the
+// word history, else the word's next occurrence (recorded), else "No more
+// occurences".
 void nextWordHit(HitNavigation& nav, WordRecord& word);
-// Previous: highlight mode 2 becomes 1; back through the word history, or
-// "Exhaused History".
+// Previous: highlight mode searchWords becomes currentWord; back through the
+// word history, or "Exhaused History".
 void previousWordHit(HitNavigation& nav);
-// The dialog's N: highlight mode 1 becomes 2; forward through the search
-// history, else "No active search list" without generators, else the next
-// match (recorded, with "Please Wait" on the status line while it is sought)
-// or "No more occurences".
+// The dialog's N: highlight mode currentWord becomes searchWords; forward
+// through the search history, else "No active search list" without
+// generators, else the next match (recorded, with "Please Wait" on the
+// status line while it is sought) or "No more occurences".
 void nextHit(HitNavigation& nav);
 // The dialog's P: as previousWordHit with the search history and
 // "Exhausted history".

@@ -107,7 +107,7 @@ bool phraseTest(const SearchLists& lists, ScriptureText& text, const VerseRef& v
   const int length = std::clamp(lists.phraseLength, 0, kMaxPhraseWords);
   if (length == 0) return false;
   VerseRef ref = verse;
-  const std::uint8_t* position = text.readVerse(ref, false);
+  const std::uint8_t* position = text.readVerse(ref, VerseCheck::trusted);
   if (position == nullptr) return false;
   std::string separators;
   int caseCode = 0;
@@ -124,7 +124,7 @@ bool proximityTest(const SearchLists& lists, ScriptureText& text, const VerseRef
   constexpr int kNever = -1000;  // a position further back than any radius reaches
   const int length = std::clamp(lists.phraseLength, 0, kMaxPhraseWords);
   VerseRef ref = verse;
-  const std::uint8_t* position = text.readVerse(ref, false);
+  const std::uint8_t* position = text.readVerse(ref, VerseCheck::trusted);
   if (position == nullptr) return false;
   std::array<int, kMaxPhraseWords> last;
   last.fill(kNever);

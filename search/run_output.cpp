@@ -15,9 +15,9 @@ void TimedDelay::slower() {
   if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
 }
 
-bool OutputRunHooks::showTimed(bool, const std::function<bool()>& showCurrent) { return showCurrent(); }
+bool OutputRunHooks::showTimed(Pacing, const std::function<bool()>& showCurrent) { return showCurrent(); }
 
-void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
+void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
   // The run ends with the current verse on the last verse it wrote; when it
   // wrote none, the current verse stays where it was.
   const VerseRef before = run.currentVerse;
@@ -34,7 +34,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
     case OutputScope::context:
       run.currentVerse = run.search.frontMark;
       while (!less(run.search.backMark, run.currentVerse)) {
-        if (!run.hooks.showTimed(wait, showCurrent)) break;
+        if (!run.hooks.showTimed(pacing, showCurrent)) break;
         const VerseRef shown = run.currentVerse;
         ++run.currentVerse.verse;
         if (settle(run.currentVerse, run.search.text, nullptr)) break;
@@ -53,7 +53,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
         break;
       }
       while (findNextMatch(run.lists, run.search, run.currentVerse))
-        if (!run.hooks.showTimed(wait, showCurrent)) break;
+        if (!run.hooks.showTimed(pacing, showCurrent)) break;
       break;
     case OutputScope::note: {
       std::string text;

@@ -24,6 +24,12 @@ constexpr int kSlowerStepMs = 100;
 // The delay is a 16-bit number of milliseconds: Slower stops at its top.
 constexpr int kMaxDelayMs = 32767;
 
+// Whether a run pauses before each verse.
+enum class Pacing {
+  atOnce,  // every verse as soon as the one before it is written
+  timed,   // each verse after the delay (a run on the screen)
+};
+
 // The delay before each verse of a run on the screen, kept for the whole run.
 struct TimedDelay {
   int milliseconds = kInitialDelayMs;
@@ -41,9 +47,9 @@ class OutputRunHooks {
   // Shows the current verse once (showTimed). showCurrent writes it to the
   // run's channel and returns false when the output failed. Returns false
   // to stop the run (the user quit, or the output failed). The shell's
-  // version waits for the delay when wait is set and handles the keys
+  // version waits for the delay when the run is timed and handles the keys
   // typed meanwhile; the default returns showCurrent().
-  virtual bool showTimed(bool wait, const std::function<bool()>& showCurrent);
+  virtual bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent);
   // Around the whole run: "Cease Slower Faster Quit".
   virtual void pushStatus(std::string_view) {}
   virtual void popStatus() {}
@@ -61,13 +67,13 @@ struct OutputRun {
   OutputRunHooks& hooks;
 };
 
-// Outputs the verses of the output scope through the channel (wait: pause
-// before each verse, on the screen). Context: every verse from the front
+// Outputs the verses of the output scope through the channel, paced as
+// asked (timed: a pause before each verse, on the screen). Context: every verse from the front
 // mark to the back mark is shown, the current verse following. One_Verse:
 // the current verse once. Selected: the matches of the combined search, not
 // recorded in any history; "No active search chain" without generators. Note: the note's text as one piece
 // and a line end. A failed write or a false from showTimed ends the run. Afterwards the current verse is the
 // last verse the run wrote, or where it was before the run when it wrote none.
-void runOutput(OutputRun& run, OutputChannel& channel, bool wait);
+void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing);
 
 }  // namespace tolvar

@@ -61,9 +61,10 @@ std::vector<const WordRecord*> showList(const ItemList& list) {
   return out;
 }
 
-void applyToList(SearchLists& lists, ListChoice choice, bool add, WordRecord& word, WordTable& words) {
+void applyToList(SearchLists& lists, ListChoice choice, ListAction action, WordRecord& word,
+                 WordTable& words) {
   ItemList& list = chosenList(lists, choice);
-  if (add)
+  if (action == ListAction::add)
     addToList(list, word, words);
   else
     removeFromList(list, &word);

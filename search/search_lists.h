@@ -104,10 +104,14 @@ bool removeFromList(ItemList& list, const WordRecord* word);
 // The words of a list in list order (the dialog writes one per line).
 std::vector<const WordRecord*> showList(const ItemList& list);
 
+// What the dialog's A and D keys do to the chosen list.
+enum class ListAction { add, remove };
+
 // Adds the word to the chosen list or removes it from it, then drops the
 // exact phrase (phrase length 0; the radius stays). The list operation of the
 // dialog's A and D keys once the list has been chosen.
-void applyToList(SearchLists& lists, ListChoice choice, bool add, WordRecord& word, WordTable& words);
+void applyToList(SearchLists& lists, ListChoice choice, ListAction action, WordRecord& word,
+                 WordTable& words);
 
 // Empties the three lists; the phrase length becomes 0 and the match count
 // -1; the radius stays (the dialog's W).

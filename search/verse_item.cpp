@@ -6,7 +6,7 @@
 namespace tolvar {
 
 VerseItem::VerseItem(const VerseRef& verse)
-    : TextItem(std::string(formatReference(verse, true, true)), 0), verse_(verse) {}
+    : TextItem(std::string(formatReference(verse, ReferenceForm::full)), 0), verse_(verse) {}
 
 int VerseItem::compare(const ListNode& other) const {
   const auto* item = dynamic_cast<const VerseItem*>(&other);

@@ -12,7 +12,7 @@ namespace tolvar {
 
 class VerseItem : public TextItem {
  public:
-  // The item for `verse`: its text formatReference(verse, true, true), its
+  // The item for `verse`: its text formatReference(verse, ReferenceForm::full), its
   // value 0 (PickList::addNode gives it the number of items before it).
   explicit VerseItem(const VerseRef& verse);
 

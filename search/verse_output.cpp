@@ -19,9 +19,9 @@ bool wordFollows(const std::uint8_t* position) {
 }  // namespace
 
 void OutputSettings::toggleHighlights() {
-  if (highlightMode != kHighlightOff) {
+  if (highlightMode != HighlightMode::off) {
     savedHighlightMode = highlightMode;
-    highlightMode = kHighlightOff;
+    highlightMode = HighlightMode::off;
   } else {
     highlightMode = savedHighlightMode;
   }
@@ -29,9 +29,9 @@ void OutputSettings::toggleHighlights() {
 
 bool Highlighting::highlights(const WordRecord* word) const {
   switch (mode) {
-    case kHighlightCurrentWord:
+    case HighlightMode::currentWord:
       return word == currentWord;
-    case kHighlightSearchWords:
+    case HighlightMode::searchWords:
       return lists != nullptr && (isOnList(lists->generators, word) || isOnList(lists->restricters, word));
     default:
       return false;
@@ -76,12 +76,10 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
                  const Highlighting& highlighting) {
   const bool expanded = settings.layout == Layout::expanded;
   const VerseRef& last = channel.lastVerseOutput();
-  const char* prefix = nullptr;
-  if (expanded || verse.book != last.book)
-    prefix = formatReference(verse, true, true);
-  else
-    prefix = formatReference(verse, false, verse.chapter != last.chapter);
-  if (channel.writeText(prefix)) return false;
+  ReferenceForm form = ReferenceForm::full;
+  if (!expanded && verse.book == last.book)
+    form = verse.chapter != last.chapter ? ReferenceForm::chapterAndVerse : ReferenceForm::verseOnly;
+  if (channel.writeText(formatReference(verse, form))) return false;
   if (expanded && channel.newLine()) return false;
   OutputWordReader reader(text, tokens, highlighting);
   while (reader.next()) {
@@ -98,7 +96,7 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
 bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
                       ScriptureText& text, const Highlighting& highlighting) {
   VerseRef ref = currentVerse;
-  const std::uint8_t* tokens = text.readVerse(ref, false);
+  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
   if (tokens == nullptr) return false;
   return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
 }

@@ -19,10 +19,12 @@ namespace tolvar {
 
 enum class Layout { expanded, condensed };
 
-// Highlight modes.
-constexpr int kHighlightOff = 0;
-constexpr int kHighlightCurrentWord = 1;
-constexpr int kHighlightSearchWords = 2;  // the words of generators and restricters
+// Which words verse output highlights.
+enum class HighlightMode {
+  off = 0,
+  currentWord = 1,
+  searchWords = 2,  // the words of generators and restricters
+};
 
 // Which verses runOutput sends (the Output menu's first choice).
 enum class OutputScope { context = 0, oneVerse = 1, selected = 2, note = 3 };
@@ -30,20 +32,20 @@ enum class OutputScope { context = 0, oneVerse = 1, selected = 2, note = 3 };
 // The output settings, kept for the whole run.
 struct OutputSettings {
   Layout layout = Layout::expanded;
-  int highlightMode = kHighlightCurrentWord;
-  int savedHighlightMode = kHighlightCurrentWord;  // what toggleHighlights restores
+  HighlightMode highlightMode = HighlightMode::currentWord;
+  HighlightMode savedHighlightMode = HighlightMode::currentWord;  // what toggleHighlights restores
   OutputScope scope = OutputScope::selected;
 
-  // The Highlights toggle: a mode other than 0 is saved and set to 0;
-  // mode 0 gets the saved mode back.
+  // The Highlights toggle: a mode other than off is saved and set to off;
+  // off gets the saved mode back.
   void toggleHighlights();
 };
 
 // What decides whether a word is highlighted.
 struct Highlighting {
-  int mode = kHighlightOff;
-  const WordRecord* currentWord = nullptr;  // mode 1
-  const SearchLists* lists = nullptr;       // mode 2
+  HighlightMode mode = HighlightMode::off;
+  const WordRecord* currentWord = nullptr;  // for currentWord
+  const SearchLists* lists = nullptr;       // for searchWords
 
   bool highlights(const WordRecord* word) const;
 };

@@ -58,8 +58,9 @@ std::string wordListLine(std::string_view text, unsigned frequency) {
 
 BrowsingDisplay::BrowsingDisplay(Shell& shell)
     : shell_(shell),
-      verseWindow_(kColourVerse, kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth,
-                   kVerseWindowHeight, true, true, 0),
+      verseWindow_(kColourVerse,
+                   Rect{kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth, kVerseWindowHeight},
+                   {.framed = true, .show = true}),
       screenChannel_(verseWindow_) {}
 
 BrowsingDisplay::~BrowsingDisplay() {
@@ -67,35 +68,37 @@ BrowsingDisplay::~BrowsingDisplay() {
   lowerWindow_.reset();
 }
 
-void BrowsingDisplay::placeVerseWindow(int row, int column, int height, int width) {
+void BrowsingDisplay::placeVerseWindow(Rect outer) {
   verseWindow_.hideWindow();
-  verseWindow_.moveWindow(row, column, width, height, kKeepFrame);
+  verseWindow_.moveWindow(outer, Framing::keep);
   verseWindow_.showWindow();
   showCurrentVerse();
 }
 
 void BrowsingDisplay::showCurrentVerse() { settle(shell_.currentVerse, shell_.text(), this); }
 
-void BrowsingDisplay::setDisplayMode(int mode) {
+void BrowsingDisplay::setDisplayMode(DisplayMode mode) {
   if (!lowerWindow_)
-    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground, kLowerTop, kLowerLeft, kLowerWidth,
-                                                kLowerHeight, true, false, 0);
+    lowerWindow_ = std::make_unique<TextWindow>(kColourBackground,
+                                                Rect{kLowerTop, kLowerLeft, kLowerWidth, kLowerHeight},
+                                                WindowOptions{.framed = true});
   // The notes database brings the note editor; until then there is none, so
   // leaving Data never has one to close and Data itself gives Browse.
   const bool haveNoteEditor = false;
-  const int newMode = (mode == kModeData && !haveNoteEditor) ? kModeBrowse : mode;
+  const DisplayMode newMode = (mode == DisplayMode::data && !haveNoteEditor) ? DisplayMode::browse : mode;
   switch (newMode) {
-    case kModeBrowse:
+    case DisplayMode::browse:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
-      if (mode_ != kModeBrowse) placeVerseWindow(kVerseWindowTop, 0, kVerseWindowHeight, kScreenColumns);
+      if (mode_ != DisplayMode::browse)
+        placeVerseWindow(Rect{kVerseWindowTop, 0, kScreenColumns, kVerseWindowHeight});
       break;
-    case kModeWord:
-    case kModeText:
+    case DisplayMode::word:
+    case DisplayMode::text:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
       if (!isWordDisplay())
-        placeVerseWindow(kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowHeight,
-                         kVerseWindowNarrowWidth);
-      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == kModeWord ? '<' : '>');
+        placeVerseWindow(
+            Rect{kVerseWindowTop, kVerseWindowNarrowLeft, kVerseWindowNarrowWidth, kVerseWindowHeight});
+      putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == DisplayMode::word ? '<' : '>');
       break;
     default:
       // Data with a note editor is drawn by the notes commands; other values
@@ -111,7 +114,7 @@ void BrowsingDisplay::setDisplayMode(int mode) {
 void BrowsingDisplay::showWordList(bool force) {
   WordTable& words = shell_.words();
   WordRecord* current = shell_.currentWord;
-  TextWindow header(kColourVerse, kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight, false, false, 0);
+  TextWindow header(kColourVerse, Rect{kHeaderTop, kHeaderLeft, kHeaderWidth, kHeaderHeight});
   if (current == nullptr || words.count() == 0) {
     // Nothing loaded: only the header can be cleared.
     header.paintWindow();
@@ -125,7 +128,7 @@ void BrowsingDisplay::showWordList(bool force) {
   if (firstIndex != index - kWordListReach || lastIndex != index + kWordListReach) force = true;
 
   if (isWordDisplay()) {
-    TextWindow list(kColourVerse, kListTop, kListLeft, kListWidth, kListHeight, true, false, 0);
+    TextWindow list(kColourVerse, Rect{kListTop, kListLeft, kListWidth, kListHeight}, {.framed = true});
     if (force) {
       list.paintWindow();
       header.paintWindow();
@@ -150,32 +153,32 @@ void BrowsingDisplay::showWordList(bool force) {
 }
 
 void BrowsingDisplay::showContextLine() {
-  TextWindow bookmarkLine(kColourBackground, kBookmarkTop, kLineLeft, kBookmarkWidth, 1, false, false, 0);
-  TextWindow contextLine(kColourBackground, kContextTop, kLineLeft, kContextWidth, 1, false, false, 0);
+  TextWindow bookmarkLine(kColourBackground, Rect{kBookmarkTop, kLineLeft, kBookmarkWidth, 1});
+  TextWindow contextLine(kColourBackground, Rect{kContextTop, kLineLeft, kContextWidth, 1});
   bookmarkLine.paintWindow();
   bookmarkLine.writeString("Bookmark:");
-  bookmarkLine.writeString(formatReference(shell_.bookmark, true, true));
+  bookmarkLine.writeString(formatReference(shell_.bookmark, ReferenceForm::full));
   contextLine.paintWindow();
   contextLine.writeString("Context:");
-  contextLine.writeString(formatReference(shell_.frontMark, true, true));
+  contextLine.writeString(formatReference(shell_.frontMark, ReferenceForm::full));
   contextLine.writeString(" - ");
-  contextLine.writeString(formatReference(shell_.backMark, true, true));
+  contextLine.writeString(formatReference(shell_.backMark, ReferenceForm::full));
 }
 
 void BrowsingDisplay::modeMenu() {
   setStatus(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
     case scanCodeOf('w'):
-      setDisplayMode(kModeWord);
+      setDisplayMode(DisplayMode::word);
       break;
     case scanCodeOf('t'):
-      setDisplayMode(kModeText);
+      setDisplayMode(DisplayMode::text);
       break;
     case scanCodeOf('b'):
-      setDisplayMode(kModeBrowse);
+      setDisplayMode(DisplayMode::browse);
       break;
     case scanCodeOf('d'):
-      setDisplayMode(kModeData);
+      setDisplayMode(DisplayMode::data);
       break;
     default:
       break;
@@ -207,7 +210,7 @@ bool BrowsingDisplay::isBrowseKey(std::uint8_t scan) {
 }
 
 bool BrowsingDisplay::browseKey(std::uint8_t scan) {
-  const bool word = mode_ == kModeWord;
+  const bool word = mode_ == DisplayMode::word;
   ScriptureText& text = shell_.text();
   VerseRef& verse = shell_.currentVerse;
   switch (scan) {
@@ -215,40 +218,40 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
       showCurrentVerse();
       return true;
     case kScanHome:
-      step(verse, kPreviousBook, text, this);
+      step(verse, StepKind::previousBook, text, this);
       return true;
     case kScanEnd:
-      step(verse, kNextBook, text, this);
+      step(verse, StepKind::nextBook, text, this);
       return true;
     case kScanPgUp:
       if (word)
         moveCurrentWord(-kWordPage);
       else
-        step(verse, kPreviousChapter, text, this);
+        step(verse, StepKind::previousChapter, text, this);
       return true;
     case kScanPgDn:
       if (word)
         moveCurrentWord(kWordPage);
       else
-        step(verse, kNextChapter, text, this);
+        step(verse, StepKind::nextChapter, text, this);
       return true;
     case kScanUp:
       if (word)
         moveCurrentWord(-1);
       else
-        step(verse, kPreviousVerse, text, this);
+        step(verse, StepKind::previousVerse, text, this);
       return true;
     case kScanDown:
       if (word)
         moveCurrentWord(1);
       else
-        step(verse, kNextVerse, text, this);
+        step(verse, StepKind::nextVerse, text, this);
       return true;
     case kScanLeft:
-      if (word || mode_ == kModeText) setDisplayMode(kModeWord);
+      if (word || mode_ == DisplayMode::text) setDisplayMode(DisplayMode::word);
       return true;
     case kScanRight:
-      if (word || mode_ == kModeText) setDisplayMode(kModeText);
+      if (word || mode_ == DisplayMode::text) setDisplayMode(DisplayMode::text);
       return true;
     default:
       return false;

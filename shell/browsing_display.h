@@ -21,12 +21,14 @@ namespace tolvar {
 
 class Shell;
 
-// Display modes; 0 before the first selection.
-constexpr int kModeNone = 0;
-constexpr int kModeWord = 1;
-constexpr int kModeText = 2;
-constexpr int kModeBrowse = 3;
-constexpr int kModeData = 4;
+// Display modes; none before the first selection.
+enum class DisplayMode {
+  none = 0,
+  word = 1,
+  text = 2,
+  browse = 3,
+  data = 4,
+};
 
 // The verse window's places: beside the word list and across the screen.
 constexpr int kVerseWindowTop = 3;
@@ -56,7 +58,7 @@ std::string wordListLine(std::string_view text, unsigned frequency);
 class BrowsingDisplay : public HitDisplay {
  public:
   // Creates the verse window (framed, colour 8, row 3, column 23, 57 by 20)
-  // and opens it, and the screen channel on it; display mode 0. The shell is
+  // and opens it, and the screen channel on it; display mode none. The shell is
   // only remembered here: it is still being built.
   explicit BrowsingDisplay(Shell& shell);
   // Closes the lower window (when it was created), then the verse window.
@@ -64,16 +66,16 @@ class BrowsingDisplay : public HitDisplay {
   BrowsingDisplay(const BrowsingDisplay&) = delete;
   BrowsingDisplay& operator=(const BrowsingDisplay&) = delete;
 
-  int mode() const { return mode_; }
+  DisplayMode mode() const { return mode_; }
   // True in the Word and Text displays.
-  bool isWordDisplay() const { return mode_ == kModeWord || mode_ == kModeText; }
+  bool isWordDisplay() const { return mode_ == DisplayMode::word || mode_ == DisplayMode::text; }
 
   // Hides the verse window, moves it (frame unchanged), opens it again
   // (empty) and settles the current verse with show set.
-  void placeVerseWindow(int row, int column, int height, int width);
+  void placeVerseWindow(Rect outer);
   // Switches the display: windows, marker, word list and context line.
   // Data mode gives Browse while there is no note editor.
-  void setDisplayMode(int mode);
+  void setDisplayMode(DisplayMode mode);
   // Draws the word list around the current word (Word and Text) or the word
   // header with "Current word" (Browse and Data). force clears first; a list
   // cut short by either end of the vocabulary is always drawn in full.
@@ -112,7 +114,7 @@ class BrowsingDisplay : public HitDisplay {
   Shell& shell_;
   TextWindow verseWindow_;
   WindowChannel screenChannel_;
-  int mode_ = kModeNone;
+  DisplayMode mode_ = DisplayMode::none;
   std::unique_ptr<TextWindow> lowerWindow_;
 };
 

@@ -31,8 +31,9 @@ class CombinedSearchDialog {
  public:
   explicit CombinedSearchDialog(Shell& shell)
       : shell_(shell),
-        window_(kColourMenu, kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight,
-                true, false, 0) {}
+        window_(kColourMenu,
+                Rect{kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight},
+                {.framed = true}) {}
 
   // The dialog's loop, until Esc.
   void run();
@@ -79,7 +80,7 @@ void CombinedSearchDialog::run() {
     switch (scan) {
       case scanCodeOf('a'):
       case scanCodeOf('d'):
-        chooseListAndApply(shell_, scan == scanCodeOf('a'));
+        chooseListAndApply(shell_, scan == scanCodeOf('a') ? ListAction::add : ListAction::remove);
         redrawPending_ = true;
         lists.matchCount = -1;
         break;
@@ -192,7 +193,7 @@ PhraseAnswer askPhraseAnswer(Shell& shell) {
   return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied : PhraseAnswer::rejected;
 }
 
-bool chooseListAndApply(Shell& shell, bool add) {
+bool chooseListAndApply(Shell& shell, ListAction action) {
   setStatus(kListChoiceLine);
   ListChoice choice = ListChoice::generators;
   for (bool chosen = false; !chosen;) {
@@ -218,7 +219,7 @@ bool chooseListAndApply(Shell& shell, bool add) {
   }
   setStatus(nullptr);
   if (shell.currentWord != nullptr)
-    applyToList(shell.lists, choice, add, *shell.currentWord, shell.words());
+    applyToList(shell.lists, choice, action, *shell.currentWord, shell.words());
   else
     shell.lists.phraseLength = 0;  // nothing to add or remove in an empty vocabulary
   return true;

@@ -45,7 +45,7 @@ void Shell::mainMenu() {
         dataMenu();
         break;
       case scanCodeOf('f'):
-        if (display.mode() == kModeWord)
+        if (display.mode() == DisplayMode::word)
           findWord();
         else
           askReference();

@@ -71,7 +71,7 @@ void Shell::outputMenu() {
   setStatus(kDestinationMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
     case scanCodeOf('s'):
-      runOutput(display.screenChannel(), true);
+      runOutput(display.screenChannel(), Pacing::timed);
       break;
     case scanCodeOf('p'): {
       // While the spooler takes nothing, the typed keys are read as between
@@ -85,7 +85,7 @@ void Shell::outputMenu() {
       };
       // Without a spooler (the channel has said so) nothing is run.
       FileChannel printer{FileChannel::Printer{}, stopTyped};
-      if (printer.hasHandle()) runOutput(printer, false);
+      if (printer.hasHandle()) runOutput(printer, Pacing::atOnce);
       printer.finish();  // waits for the spooler and reports its failure
       break;
     }
@@ -95,13 +95,13 @@ void Shell::outputMenu() {
       // A cancelled dialog runs nothing: no output, the current verse stays.
       if (askFileName(mainKeys, kOutputFileCaption, kOutputExtension, name)) {
         FileChannel file{std::string(name)};
-        runOutput(file, false);
+        runOutput(file, Pacing::atOnce);
       }
       break;
     }
     case scanCodeOf('e'): {
       EditorChannel editor{fileEditor};
-      runOutput(editor, false);
+      runOutput(editor, Pacing::atOnce);
       break;
     }
     case scanCodeOf('n'):
@@ -120,8 +120,8 @@ namespace {
 class ShellRunHooks : public OutputRunHooks {
  public:
   explicit ShellRunHooks(Shell& shell) : shell_(shell) {}
-  bool showTimed(bool wait, const std::function<bool()>& showCurrent) override {
-    return shell_.showTimed(wait, showCurrent);
+  bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent) override {
+    return shell_.showTimed(pacing, showCurrent);
   }
   void pushStatus(std::string_view text) override { setStatus(std::string(text).c_str()); }
   void popStatus() override { setStatus(nullptr); }
@@ -132,8 +132,8 @@ class ShellRunHooks : public OutputRunHooks {
 
 }  // namespace
 
-bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
-  if (wait) delayMs(delay.milliseconds);
+bool Shell::showTimed(Pacing pacing, const std::function<bool()>& showCurrent) {
+  if (pacing == Pacing::timed) delayMs(delay.milliseconds);
   const bool written = showCurrent();
   while (mainKeys.keyWaiting() != kKeyNone) {
     switch (scanCode(mainKeys.nextKey())) {
@@ -156,11 +156,11 @@ bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
   return written;
 }
 
-void Shell::runOutput(OutputChannel& channel, bool wait) {
+void Shell::runOutput(OutputChannel& channel, Pacing pacing) {
   ShellRunHooks hooks(*this);
   OutputRun run{searchContext(), lists, output, currentVerse, currentWord, hooks};
   const VerseRef before = currentVerse;
-  tolvar::runOutput(run, channel, wait);
+  tolvar::runOutput(run, channel, pacing);
   // A run to the printer, a file or an editor moves the current verse too:
   // the verse window shows where it went.
   if (&channel != &display.screenChannel() && currentVerse != before) display.present(currentVerse);

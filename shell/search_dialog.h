@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "search/search_lists.h"
+
 namespace tolvar {
 
 class Shell;
@@ -37,8 +39,9 @@ enum class PhraseAnswer {
 PhraseAnswer askPhraseAnswer(Shell& shell);
 
 // Asks on the status line for a list (Esc, G, R or E; other keys are
-// ignored) and adds the current word to it or removes it from it; the exact
-// phrase is dropped. False when Esc cancelled the choice.
-bool chooseListAndApply(Shell& shell, bool add);
+// ignored) and adds the current word to it or removes it from it, as
+// `action` says; the exact phrase is dropped. False when Esc cancelled the
+// choice.
+bool chooseListAndApply(Shell& shell, ListAction action);
 
 }  // namespace tolvar

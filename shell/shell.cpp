@@ -18,7 +18,7 @@ constexpr char kBanner[] = "             tolvar 1.0 - Bible concordance and stud
 
 UiToolkitStep::~UiToolkitStep() { closeStatusLine(); }
 
-Shell::Shell() : background(kColourBackground, 0, 0, kScreenColumns, kScreenRows, false, true, 0) {
+Shell::Shell() : background(kColourBackground, Rect{0, 0, kScreenColumns, kScreenRows}, {.show = true}) {
   // Help asked for in a prompt (F1) reads the topic list's keys through the
   // main quick-key reader, like every other menu.
   help.installHelpHandler(mainKeys);
@@ -29,15 +29,15 @@ Shell::~Shell() = default;
 void Shell::startUp(const StartupSettings& settings) {
   // The editor's extension and buffer size wait for the built-in editor.
   (void)settings;
-  titleWindow = std::make_unique<TextWindow>(kColourBackground | kColourReversed, 0, 0, kScreenColumns, 1,
-                                             false, false, 0);
+  titleWindow =
+      std::make_unique<TextWindow>(kColourBackground | kColourReversed, Rect{0, 0, kScreenColumns, 1});
   titleWindow->paintWindow();
   titleWindow->writeString(kBanner);
   // Hidden for the whole run, except where a prompt shows it.
   pushCursor(true);
   concordance.startUp();
   currentWord = words().findNearest(kStartWord);
-  display.setDisplayMode(kModeWord);
+  display.setDisplayMode(DisplayMode::word);
 }
 
 void Shell::tearDown() { titleWindow.reset(); }

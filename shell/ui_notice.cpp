@@ -8,7 +8,7 @@ namespace tolvar {
 void UiNotice::message(std::string_view text) { messageBox(text); }
 
 void UiNotice::progressOpen(std::string_view caption) {
-  meter_ = std::make_unique<ProgressMeter>(caption, true, true);
+  meter_ = std::make_unique<ProgressMeter>(caption, MeterOptions{.shadow = true, .showPercent = true});
   meter_->showMeter(true);
 }
 

@@ -68,7 +68,8 @@ void resetHelpHandler() { helpHook() = HelpHook{}; }
 void messageBox(std::string_view text) {
   text = text.substr(0, kMaxMessageLength);
   int width = static_cast<int>(text.size()) + 18;
-  TextWindow box(kColourMessage, kBoxTopRow, (79 - width) / 2, width, kBoxHeight, true, true, 1);
+  TextWindow box(kColourMessage, Rect{kBoxTopRow, (79 - width) / 2, width, kBoxHeight},
+                 {.framed = true, .show = true, .shadow = true});
   pushCursor(true);
   box.writeString(text);
   box.writeString(" : Press any key");
@@ -78,7 +79,8 @@ void messageBox(std::string_view text) {
 
 bool askYesNo(std::string_view question) {
   int width = static_cast<int>(question.size()) + 12;
-  TextWindow box(kColourMessage, kBoxTopRow, (79 - width) / 2, width, kBoxHeight, true, true, 1);
+  TextWindow box(kColourMessage, Rect{kBoxTopRow, (79 - width) / 2, width, kBoxHeight},
+                 {.framed = true, .show = true, .shadow = true});
   pushCursor(false);
   box.writeString(question);
   box.writeString(" : (y/n)?");
@@ -98,9 +100,10 @@ bool inputLine(KeySource& keys, std::string_view caption, char* buffer, int size
   if (size < 1) return false;
   int captionLength = static_cast<int>(caption.size());
   int width = captionLength + size + 4;
-  TextWindow box(kColourPrompt, kBoxTopRow, (80 - width) / 2, width, kBoxHeight, true, true, 1);
+  TextWindow box(kColourPrompt, Rect{kBoxTopRow, (80 - width) / 2, width, kBoxHeight},
+                 {.framed = true, .show = true, .shadow = true});
   if (helpTopic != nullptr) {
-    box.setTitle("F1=Help", kTitleBottomRight);
+    box.setTitle("F1=Help", TitlePosition::bottomRight);
     box.paintWindow();
   }
   int length = static_cast<int>(strnlen(buffer, static_cast<std::size_t>(size - 1)));

@@ -10,11 +10,14 @@
 
 namespace tolvar {
 
+// The mouse buttons, numbered as terminals report them.
+enum class MouseButton { left = 0, middle = 1, right = 2 };
+
 // A mouse click reported by the terminal, in text rows and columns.
 struct MouseClick {
   int row = 0;
   int column = 0;
-  int button = 0;  // 0 left, 1 middle, 2 right
+  MouseButton button = MouseButton::left;
 };
 
 class Display {

@@ -439,7 +439,7 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
     int b = static_cast<std::uint8_t>(p[i + 1]) - 32;
     int x = static_cast<std::uint8_t>(p[i + 2]) - 33;
     int y = static_cast<std::uint8_t>(p[i + 3]) - 33;
-    if ((b & 3) != 3 && (b & 0x60) == 0) emitClick(MouseClick{y, x, b & 3});
+    if ((b & 3) != 3 && (b & 0x60) == 0) emitClick(MouseClick{y, x, static_cast<MouseButton>(b & 3)});
     used = i + 4;
     return true;
   }
@@ -465,7 +465,8 @@ bool KeyDecoder::decodeCsi(std::size_t start, bool timedOut, std::size_t& used) 
     int b = parameterAt(v, 0, 0);
     int x = parameterAt(v, 1, 1) - 1;
     int y = parameterAt(v, 2, 1) - 1;
-    if (final == 'M' && (b & 3) != 3 && (b & 0x60) == 0) emitClick(MouseClick{y, x, b & 3});
+    if (final == 'M' && (b & 3) != 3 && (b & 0x60) == 0)
+      emitClick(MouseClick{y, x, static_cast<MouseButton>(b & 3)});
     return true;
   }
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return true;  // private: ignored

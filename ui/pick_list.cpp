@@ -19,8 +19,8 @@ const TextItem& itemOf(const ListNode& node) { return static_cast<const TextItem
 
 }  // namespace
 
-PickList::PickList(int top, int left, bool sorted)
-    : items_(sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>()),
+PickList::PickList(int top, int left, ItemOrder order)
+    : items_(order == ItemOrder::sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>()),
       top_(top),
       left_(left) {}
 
@@ -55,7 +55,7 @@ int PickList::runPickList(KeySource& keys, int initialValue, Key& lastKey) {
   const bool longList = n > kPickListVisibleRows;
   const int visible = std::min(n, kPickListVisibleRows);
 
-  TextWindow window(kColourPickList, row, column, width, height, true, false, 1);
+  TextWindow window(kColourPickList, Rect{row, column, width, height}, {.framed = true, .shadow = true});
   window.setCursorFollows(false);
   window.showWindow();
 

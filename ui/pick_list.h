@@ -25,13 +25,17 @@ constexpr int kPickListScrollOffset = 10;
 // `top` or `left` that centres the window.
 constexpr int kPickListCentre = -1;
 
+// The order of a pick list's items.
+enum class ItemOrder {
+  sorted,      // text order (every pick list of the program is sorted)
+  asInserted,  // new items go in front of the list's cursor
+};
+
 class PickList {
  public:
   // An empty list whose window stands at screen row `top` and column `left`
-  // (kPickListCentre: centred). `sorted` keeps the items in text order (every
-  // pick list of the program is sorted); otherwise new items go in front of
-  // the list's cursor.
-  PickList(int top, int left, bool sorted);
+  // (kPickListCentre: centred), keeping its items in the given order.
+  PickList(int top, int left, ItemOrder order);
   // Deletes the items.
   ~PickList();
   PickList(const PickList&) = delete;

@@ -16,13 +16,14 @@ constexpr std::uint8_t kFilledColour = kColourPickList | kColourReversed;  // 0x
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(std::string_view caption, bool shadow, bool showPercent)
-    : caption_(caption.substr(0, kMeterCaptionLength)), showPercent_(showPercent) {
+ProgressMeter::ProgressMeter(std::string_view caption, MeterOptions options)
+    : caption_(caption.substr(0, kMeterCaptionLength)), showPercent_(options.showPercent) {
   int n = static_cast<int>(caption_.size());
   n += n % 2;
   meterWidth_ = (n > kMinimumCaptionWidth ? n : kMinimumCaptionWidth) + 3;
-  window_ = std::make_unique<TextWindow>(kColourPickList, kMeterTopRow, (80 - meterWidth_) / 2, meterWidth_,
-                                         kMeterHeight, true, false, shadow ? 1 : 0);
+  window_ = std::make_unique<TextWindow>(
+      kColourPickList, Rect{kMeterTopRow, (80 - meterWidth_) / 2, meterWidth_, kMeterHeight},
+      WindowOptions{.framed = true, .shadow = options.shadow});
 }
 
 ProgressMeter::~ProgressMeter() = default;

@@ -15,12 +15,18 @@ constexpr int kMeterCaptionLength = 78;
 // Cells of the bar, one per step of 5 percent.
 constexpr int kMeterBarCells = 20;
 
+// What a meter shows besides its caption and bar; without options neither.
+struct MeterOptions {
+  bool shadow = false;       // a drop shadow under the window
+  bool showPercent = false;  // the percentage under the bar
+};
+
 class ProgressMeter {
  public:
   // Copies the caption and creates (does not show) the window: colour code 1,
   // framed, 5 rows from row 10, outer width max(caption length rounded up to
-  // even, 23) + 3, centred; with a shadow when asked.
-  ProgressMeter(std::string_view caption, bool shadow, bool showPercent);
+  // even, 23) + 3, centred; with a shadow when the options ask for one.
+  explicit ProgressMeter(std::string_view caption, MeterOptions options = {});
   // Destroys the window (hiding it first when shown).
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;

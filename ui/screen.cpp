@@ -15,9 +15,10 @@ namespace tolvar {
 
 namespace {
 
-// One frame style: top-left, top-right, bottom-left, bottom-right, vertical,
-// horizontal.
-constexpr std::uint8_t kFrameChars[2][6] = {
+// The characters of each frame style, in FrameStyle order: top-left,
+// top-right, bottom-left, bottom-right, vertical, horizontal.
+constexpr int kFrameStyles = 2;
+constexpr std::uint8_t kFrameChars[kFrameStyles][6] = {
     {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD},
     {0xDB, 0xDB, 0xDF, 0xDF, 0xDB, 0xDF},
 };
@@ -115,11 +116,12 @@ void scrollUp(int lines, int top, int left, int bottom, int right, std::uint8_t 
   fillRect(makeCell(' ', attribute), bottom - lines + 1, left, bottom, right);
 }
 
-void drawFrame(int style, std::uint8_t attribute, int top, int left, int right, int bottom) {
-  if (style != kFrameDouble && style != kFrameShadow) return;
-  const std::uint8_t* chars = kFrameChars[style];
+void drawFrame(FrameStyle style, std::uint8_t attribute, int top, int left, int right, int bottom) {
+  const int index = static_cast<int>(style);
+  if (index < 0 || index >= kFrameStyles) return;
+  const std::uint8_t* chars = kFrameChars[index];
   std::uint8_t attr = attribute;
-  if (style == kFrameShadow) {
+  if (style == FrameStyle::shadow) {
     attr =
         cellAttribute(getCell(std::min(bottom, kScreenRows - 1), std::min(right, kScreenColumns - 1))) & 0xF0;
   }

@@ -27,8 +27,10 @@ constexpr std::uint8_t cellCharacter(Cell cell) { return static_cast<std::uint8_
 constexpr std::uint8_t cellAttribute(Cell cell) { return static_cast<std::uint8_t>(cell >> 8); }
 
 // Frame styles for drawFrame.
-constexpr int kFrameDouble = 0;  // double line in the given attribute
-constexpr int kFrameShadow = 1;  // full and upper-half blocks: a drop shadow
+enum class FrameStyle {
+  doubleLine = 0,  // double line in the given attribute
+  shadow = 1,      // full and upper-half blocks: a drop shadow
+};
 
 // Cursor shapes: start scan line in the high byte, end scan line in the low one.
 constexpr std::uint16_t kCursorNormalColour = 0x0607;
@@ -77,10 +79,10 @@ void restoreRect(const Cell* buffer, int top, int left, int right, int bottom);
 // rectangle; more than the height changes nothing; 0 changes nothing.
 void scrollUp(int lines, int top, int left, int bottom, int right, std::uint8_t attribute);
 // Draws the outline of the rectangle in the given style, leaving out its
-// cells beyond the screen. Style kFrameShadow ignores `attribute` and uses
+// cells beyond the screen. FrameStyle::shadow ignores `attribute` and uses
 // the background of the cell found at (bottom, right) (the screen's last
 // row or column for a corner beyond it) with a black foreground.
-void drawFrame(int style, std::uint8_t attribute, int top, int left, int right, int bottom);
+void drawFrame(FrameStyle style, std::uint8_t attribute, int top, int left, int right, int bottom);
 
 // Hook for a mouse pointer; the terminal shows none, so this does nothing.
 void setMousePointer(bool show);

@@ -35,7 +35,7 @@ void paintTop() {
 void setStatus(const char* text) {
   StatusLine& s = line();
   if (!s.window) {
-    s.window = std::make_unique<TextWindow>(kColourStatus, kStatusRow, 0, kScreenColumns, 1, false, false, 0);
+    s.window = std::make_unique<TextWindow>(kColourStatus, Rect{kStatusRow, 0, kScreenColumns, 1});
   }
   if (text != nullptr) {
     if (static_cast<int>(s.texts.size()) >= kStatusStackDepth) {

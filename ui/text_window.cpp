@@ -13,6 +13,11 @@ namespace tolvar {
 
 namespace {
 
+// The smallest outer width and height that a frame fits.
+constexpr int kMinimumFramedSize = 3;
+// Rows and columns that a shadow adds below and right of the frame.
+constexpr int kShadowCells = 1;
+
 int& count() {
   static int n = 0;
   return n;
@@ -23,14 +28,12 @@ int& count() {
 int windowCount() { return count(); }
 void resetWindowCount() { count() = 0; }
 
-TextWindow::TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed,
-                       bool showNow, int shadow)
-    : shadow_(shadow) {
+TextWindow::TextWindow(std::uint8_t colour, Rect outer, WindowOptions options) : shadow_(options.shadow) {
   if (++count() == 1) initScreen();
-  framed_ = framed && width >= 3 && height >= 3;
-  setArea(top, left, width, height);
+  framed_ = options.framed && outer.width >= kMinimumFramedSize && outer.height >= kMinimumFramedSize;
+  setArea(outer.top, outer.left, outer.width, outer.height);
   attribute_ = attributeOf(colour);
-  if (showNow) showWindow();
+  if (options.show) showWindow();
 }
 
 TextWindow::~TextWindow() {
@@ -53,8 +56,9 @@ void TextWindow::savedArea(int& top, int& left, int& bottom, int& right) const {
   // The shadow's part beyond the screen is neither drawn nor saved.
   const int outerBottom = top_ + height_ - 1 + f;
   const int outerRight = left_ + width_ - 1 + f;
-  bottom = std::max(outerBottom, std::min(outerBottom + shadow_, kScreenRows - 1));
-  right = std::max(outerRight, std::min(outerRight + shadow_, kScreenColumns - 1));
+  const int shadow = shadow_ ? kShadowCells : 0;
+  bottom = std::max(outerBottom, std::min(outerBottom + shadow, kScreenRows - 1));
+  right = std::max(outerRight, std::min(outerRight + shadow, kScreenColumns - 1));
 }
 
 bool TextWindow::showWindow() {
@@ -63,7 +67,8 @@ bool TextWindow::showWindow() {
     paintWindow();
     return false;
   }
-  int cells = (width_ + 2 + shadow_) * (height_ + 2 + shadow_);
+  const int shadow = shadow_ ? kShadowCells : 0;
+  int cells = (width_ + 2 + shadow) * (height_ + 2 + shadow);
   if (cells <= 0) cells = 1;
   savedScreen_.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
   if (!savedScreen_) return true;
@@ -81,17 +86,18 @@ void TextWindow::hideWindow() {
 
 void TextWindow::paintWindow() {
   // drawFrame leaves out the shadow's part beyond the screen.
-  if (shadow_ != 0) drawFrame(kFrameShadow, 0, top_, left_, left_ + width_ + 1, top_ + height_ + 1);
+  if (shadow_) drawFrame(FrameStyle::shadow, 0, top_, left_, left_ + width_ + 1, top_ + height_ + 1);
   scrollUp(height_, top_, left_, top_ + height_ - 1, left_ + width_ - 1, attribute_);
   if (framed_) {
-    drawFrame(kFrameDouble, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);
-    if (titlePosition_ != kTitleNone) {
+    drawFrame(FrameStyle::doubleLine, attribute_, top_ - 1, left_ - 1, left_ + width_, top_ + height_);
+    if (titlePosition_ != TitlePosition::none) {
       int free = width_ - static_cast<int>(title_.size());
-      int row = titlePosition_ < kTitleBottomLeft ? -1 : height_;
+      int row = titlePosition_ < TitlePosition::bottomLeft ? -1 : height_;
       int column;
-      if (titlePosition_ == kTitleTopLeft || titlePosition_ == kTitleBottomLeft) {
+      if (titlePosition_ == TitlePosition::topLeft || titlePosition_ == TitlePosition::bottomLeft) {
         column = free / 6;
-      } else if (titlePosition_ == kTitleTopCentre || titlePosition_ == kTitleBottomCentre) {
+      } else if (titlePosition_ == TitlePosition::topCentre ||
+                 titlePosition_ == TitlePosition::bottomCentre) {
         column = free / 2;
       } else {
         column = free * 5 / 6;
@@ -105,12 +111,12 @@ void TextWindow::paintWindow() {
   setWindowCursor(0, 0);
 }
 
-void TextWindow::moveWindow(int top, int left, int width, int height, int framedMode) {
-  if (framedMode != kKeepFrame) framed_ = framedMode != 0;
-  setArea(top, left, width, height);
+void TextWindow::moveWindow(Rect outer, Framing framing) {
+  if (framing != Framing::keep) framed_ = framing != Framing::off;
+  setArea(outer.top, outer.left, outer.width, outer.height);
 }
 
-void TextWindow::setTitle(std::string_view text, int position) {
+void TextWindow::setTitle(std::string_view text, TitlePosition position) {
   if (!framed_) return;
   title_.assign(text.substr(0, kMaxWriteLength));
   titlePosition_ = position;

@@ -16,34 +16,56 @@
 
 namespace tolvar {
 
-// Title positions: 1-3 on the top frame line, 4-6 on the bottom one; left,
-// centre, right.
-constexpr int kTitleNone = 0;
-constexpr int kTitleTopLeft = 1;
-constexpr int kTitleTopCentre = 2;
-constexpr int kTitleTopRight = 3;
-constexpr int kTitleBottomLeft = 4;
-constexpr int kTitleBottomCentre = 5;
-constexpr int kTitleBottomRight = 6;
+// Title positions: three on the top frame line, three on the bottom one;
+// left, centre, right.
+enum class TitlePosition {
+  none = 0,
+  topLeft = 1,
+  topCentre = 2,
+  topRight = 3,
+  bottomLeft = 4,
+  bottomCentre = 5,
+  bottomRight = 6,
+};
 
-// moveWindow's framedMode that keeps the frame flag as it is.
-constexpr int kKeepFrame = 2;
+// A window's outer rectangle (frame included): the screen row and column of
+// its top-left cell, its width and its height.
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// How a window is created; without options it is plain: no frame, not
+// shown, no shadow.
+struct WindowOptions {
+  bool framed = false;  // a double-line frame
+  bool show = false;    // shown at once
+  bool shadow = false;  // a drop shadow (only for framed windows)
+};
+
+// What moveWindow does with the frame flag.
+enum class Framing {
+  off = 0,   // no frame
+  on = 1,    // a frame
+  keep = 2,  // the frame flag as it is
+};
 
 // Longest text one write covers: one screen row.
 constexpr int kMaxWriteLength = kScreenColumns;
 
 class TextWindow {
  public:
-  // Creates the window. top, left, width and height are those of the outer
-  // rectangle (frame included). A width or height below 3 gives a window
-  // without a frame whatever `framed` says. The text area is the outer
-  // rectangle less one cell on each side when framed. The attribute is that
-  // of colour code `colour`; the window cursor is (0, 0). `shadow` 1 adds a
-  // drop shadow (only for framed windows); a window whose frame ends on the
-  // screen's last row or column shows the shadow without the part that falls
-  // off the screen. With `showNow` the window is shown.
-  TextWindow(std::uint8_t colour, int top, int left, int width, int height, bool framed, bool showNow,
-             int shadow);
+  // Creates the window on the outer rectangle `outer`. A width or height
+  // below 3 gives a window without a frame whatever options.framed says. The
+  // text area is the outer rectangle less one cell on each side when framed.
+  // The attribute is that of colour code `colour`; the window cursor is
+  // (0, 0). options.shadow adds a drop shadow, one cell below and right of
+  // the frame; a window whose frame ends on the screen's last row or column
+  // shows the shadow without the part that falls off the screen. With
+  // options.show the window is shown.
+  TextWindow(std::uint8_t colour, Rect outer, WindowOptions options = {});
   // Hides the window (when shown) and gives its place in the window count back.
   virtual ~TextWindow();
   TextWindow(const TextWindow&) = delete;
@@ -56,13 +78,13 @@ class TextWindow {
   void hideWindow();
   // Draws shadow, cleared text area, frame and title; window cursor to (0, 0).
   void paintWindow();
-  // Gives the window a new outer rectangle without touching the screen.
-  // framedMode 0 or 1 sets the frame flag, kKeepFrame keeps it. No minimum
-  // size is enforced. Hide the window first, show it afterwards.
-  void moveWindow(int top, int left, int width, int height, int framedMode);
-  // Framed windows only: the title and its position (kTitle...), shown by the
-  // next paintWindow. The text is copied. Ignored by a window without frame.
-  void setTitle(std::string_view text, int position);
+  // Gives the window a new outer rectangle without touching the screen and
+  // sets or keeps the frame flag as `framing` says. No minimum size is
+  // enforced. Hide the window first, show it afterwards.
+  void moveWindow(Rect outer, Framing framing);
+  // Framed windows only: the title and its position, shown by the next
+  // paintWindow. The text is copied. Ignored by a window without frame.
+  void setTitle(std::string_view text, TitlePosition position);
   // Sets the attribute from a colour code; affects later writes and paints.
   void setColour(std::uint8_t colour);
   // Sets the window cursor (relative to the text area) and places the
@@ -103,7 +125,7 @@ class TextWindow {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool framed() const { return framed_; }
-  int shadow() const { return shadow_; }
+  bool shadow() const { return shadow_; }
   std::uint8_t attribute() const { return attribute_; }
   bool isShown() const { return savedScreen_ != nullptr; }
   bool cursorFollows() const { return cursorFollows_; }
@@ -122,9 +144,9 @@ class TextWindow {
   std::uint8_t attribute_ = 0;
   std::unique_ptr<Cell[]> savedScreen_;  // what the window covers, while shown
   std::string title_;
-  int titlePosition_ = kTitleNone;
+  TitlePosition titlePosition_ = TitlePosition::none;
   bool cursorFollows_ = true;
-  int shadow_ = 0;
+  bool shadow_ = false;
 
  private:
   void setArea(int top, int left, int width, int height);

@@ -96,11 +96,11 @@ std::vector<std::string> decodeAll(const std::string& dir) {
     for (int book = 1; book <= kBookTableSize; ++book) {
       for (int chapter = 1; chapter <= 255; ++chapter) {
         VerseRef first{static_cast<std::uint8_t>(book), static_cast<std::uint8_t>(chapter), 1};
-        if (c.text().readVerse(first, true) == nullptr) break;
+        if (c.text().readVerse(first, VerseCheck::checked) == nullptr) break;
         for (int verse = 1; verse <= 255; ++verse) {
           VerseRef ref{static_cast<std::uint8_t>(book), static_cast<std::uint8_t>(chapter),
                        static_cast<std::uint8_t>(verse)};
-          const std::uint8_t* p = c.text().readVerse(ref, true);
+          const std::uint8_t* p = c.text().readVerse(ref, VerseCheck::checked);
           if (p == nullptr) break;
           std::string text, separators;
           int code = 0;

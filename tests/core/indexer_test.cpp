@@ -46,7 +46,7 @@ struct Built {
   std::vector<std::uint16_t> frequencies;
   std::vector<std::string> tokens(Concordance& c, VerseRef ref) {
     std::vector<std::string> out;
-    const std::uint8_t* p = c.text().readVerse(ref, true);
+    const std::uint8_t* p = c.text().readVerse(ref, VerseCheck::checked);
     EXPECT_NE(p, nullptr);
     if (!p) return out;
     std::string separators;
@@ -231,11 +231,11 @@ TEST(Indexer, AcceptsTheLimits) {
   Concordance c;
   c.startUp();
   VerseRef ref{1, 1, 4};
-  const std::uint8_t* v = c.text().readVerse(ref, true);
+  const std::uint8_t* v = c.text().readVerse(ref, VerseCheck::checked);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[0], 0xFF);  // an empty verse
   ref = {1, 1, 5};
-  v = c.text().readVerse(ref, true);
+  v = c.text().readVerse(ref, VerseCheck::checked);
   ASSERT_NE(v, nullptr);
   // A tab counts as a space (not stored); the carriage return is dropped.
   EXPECT_EQ(v[0], 0x80);  // the word "x" in lower case (code 2)
@@ -289,7 +289,7 @@ TEST(Indexer, ReadsTheInputLineByLine) {
       fs::current_path("data");
       con.startUp();
       VerseRef ref{1, 1, 1};
-      EXPECT_NE(con.text().readVerse(ref, true), nullptr);
+      EXPECT_NE(con.text().readVerse(ref, VerseCheck::checked), nullptr);
       EXPECT_GE(con.words().count(), 1u);
     } else {
       EXPECT_FALSE(ok);
@@ -385,7 +385,7 @@ TEST(Indexer, EveryAcceptedInputLoadsAndDecodes) {
           for (int verse = 1; verse <= 255; ++verse) {
             VerseRef ref{static_cast<std::uint8_t>(book), static_cast<std::uint8_t>(chapter),
                          static_cast<std::uint8_t>(verse)};
-            const std::uint8_t* p = con.text().readVerse(ref, true);
+            const std::uint8_t* p = con.text().readVerse(ref, VerseCheck::checked);
             if (p == nullptr) break;
             std::string text =
                 std::to_string(book) + " " + std::to_string(chapter) + ":" + std::to_string(verse) + " ";
@@ -399,7 +399,7 @@ TEST(Indexer, EveryAcceptedInputLoadsAndDecodes) {
             verses.push_back(text + separators);
           }
           VerseRef next{static_cast<std::uint8_t>(book), static_cast<std::uint8_t>(chapter + 1), 1};
-          if (chapter == 255 || con.text().readVerse(next, true) == nullptr) break;
+          if (chapter == 255 || con.text().readVerse(next, VerseCheck::checked) == nullptr) break;
         }
       }
     });

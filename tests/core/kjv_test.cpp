@@ -111,8 +111,8 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
   int exact = 0;
   for (const InputVerse& v : verses) {
     VerseRef ref = v.ref;
-    const std::uint8_t* p = text.readVerse(ref, true);
-    ASSERT_NE(p, nullptr) << formatReference(v.ref, true, true);
+    const std::uint8_t* p = text.readVerse(ref, VerseCheck::checked);
+    ASSERT_NE(p, nullptr) << formatReference(v.ref, ReferenceForm::full);
     ASSERT_EQ(ref, v.ref);
     std::string decoded;
     std::string separators;
@@ -128,13 +128,15 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
     // its case, and so does every other character.
     std::string a = withoutSpaces(decoded);
     std::string b = withoutSpaces(v.text);
-    ASSERT_EQ(a.size(), b.size()) << formatReference(v.ref, true, true) << "\n" << decoded << "\n" << v.text;
+    ASSERT_EQ(a.size(), b.size()) << formatReference(v.ref, ReferenceForm::full) << "\n"
+                                  << decoded << "\n"
+                                  << v.text;
     for (std::size_t i = 0; i < a.size(); ++i) {
       bool wordStart = i == 0 || !(letter(b[i - 1]) || b[i - 1] == '\'' || b[i - 1] == '-');
       bool same = a[i] == b[i] || (!wordStart && letter(a[i]) &&
                                    std::tolower(static_cast<unsigned char>(a[i])) ==
                                        std::tolower(static_cast<unsigned char>(b[i])));
-      ASSERT_TRUE(same) << formatReference(v.ref, true, true) << " at " << i << "\n"
+      ASSERT_TRUE(same) << formatReference(v.ref, ReferenceForm::full) << " at " << i << "\n"
                         << decoded << "\n"
                         << v.text;
     }
@@ -144,7 +146,7 @@ TEST_F(KjvTest, EveryVerseReadsBackAsItsInputLine) {
   EXPECT_GT(exact, 30900);
   // Beyond the last verse, everything settles on it.
   VerseRef ref = lastVerse;
-  EXPECT_TRUE(step(ref, kNextVerse, text, nullptr));
+  EXPECT_TRUE(step(ref, StepKind::nextVerse, text, nullptr));
   EXPECT_EQ(ref, lastVerse);
 }
 

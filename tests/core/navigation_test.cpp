@@ -57,37 +57,39 @@ class NavigationTest : public ::testing::Test {
 TEST_F(NavigationTest, Steps) {
   struct Case {
     VerseRef from;
-    std::uint16_t kind;
+    StepKind kind;
     VerseRef to;
     bool end;
   } cases[] = {
-      {{1, 1, 1}, kPreviousVerse, {1, 1, 1}, false},
-      {{66, 22, 21}, kNextVerse, {66, 22, 21}, true},
-      {{2, 3, 5}, kPreviousBook, {2, 1, 1}, false},
-      {{2, 1, 1}, kPreviousBook, {1, 1, 1}, false},
-      {{1, 1, 1}, kPreviousBook, {1, 1, 1}, false},
-      {{2, 1, 1}, kPreviousChapter, {1, 50, 1}, false},
-      {{2, 2, 3}, kPreviousChapter, {2, 2, 1}, false},
-      {{2, 2, 1}, kPreviousChapter, {2, 1, 1}, false},
-      {{1, 2, 1}, kPreviousVerse, {1, 1, 2}, false},
-      {{2, 1, 1}, kPreviousVerse, {1, 50, 26}, false},
-      {{1, 1, 2}, kNextVerse, {1, 2, 1}, false},
-      {{1, 50, 26}, kNextVerse, {2, 1, 1}, false},
-      {{1, 50, 26}, kNextChapter, {2, 1, 1}, false},
-      {{1, 7, 2}, kNextChapter, {1, 8, 1}, false},
-      {{1, 7, 2}, kNextBook, {2, 1, 1}, false},
-      {{66, 3, 1}, kNextBook, {66, 22, 21}, true},
-      {{66, 22, 21}, kNextChapter, {66, 22, 21}, true},
-      {{65, 1, 1}, kNextVerse, {66, 1, 1}, false},
-      {{1, 3, 2}, 6, {1, 3, 2}, false},
-      {{1, 3, 9}, 99, {1, 4, 1}, false},  // a missing verse moves on
+      {{1, 1, 1}, StepKind::previousVerse, {1, 1, 1}, false},
+      {{66, 22, 21}, StepKind::nextVerse, {66, 22, 21}, true},
+      {{2, 3, 5}, StepKind::previousBook, {2, 1, 1}, false},
+      {{2, 1, 1}, StepKind::previousBook, {1, 1, 1}, false},
+      {{1, 1, 1}, StepKind::previousBook, {1, 1, 1}, false},
+      {{2, 1, 1}, StepKind::previousChapter, {1, 50, 1}, false},
+      {{2, 2, 3}, StepKind::previousChapter, {2, 2, 1}, false},
+      {{2, 2, 1}, StepKind::previousChapter, {2, 1, 1}, false},
+      {{1, 2, 1}, StepKind::previousVerse, {1, 1, 2}, false},
+      {{2, 1, 1}, StepKind::previousVerse, {1, 50, 26}, false},
+      {{1, 1, 2}, StepKind::nextVerse, {1, 2, 1}, false},
+      {{1, 50, 26}, StepKind::nextVerse, {2, 1, 1}, false},
+      {{1, 50, 26}, StepKind::nextChapter, {2, 1, 1}, false},
+      {{1, 7, 2}, StepKind::nextChapter, {1, 8, 1}, false},
+      {{1, 7, 2}, StepKind::nextBook, {2, 1, 1}, false},
+      {{66, 3, 1}, StepKind::nextBook, {66, 22, 21}, true},
+      {{66, 22, 21}, StepKind::nextChapter, {66, 22, 21}, true},
+      {{65, 1, 1}, StepKind::nextVerse, {66, 1, 1}, false},
+      {{1, 3, 2}, StepKind::settleOnly, {1, 3, 2}, false},
+      {{1, 3, 9}, static_cast<StepKind>(99), {1, 4, 1}, false},  // a missing verse moves on
   };
   for (const Case& c : cases) {
     VerseRef ref = c.from;
     shown.shown.clear();
     bool end = step(ref, c.kind, text, &shown);
-    EXPECT_EQ(ref, c.to) << formatReference(c.from, true, true) << " kind " << c.kind;
-    EXPECT_EQ(end, c.end) << formatReference(c.from, true, true) << " kind " << c.kind;
+    EXPECT_EQ(ref, c.to) << formatReference(c.from, ReferenceForm::full) << " kind "
+                         << static_cast<int>(c.kind);
+    EXPECT_EQ(end, c.end) << formatReference(c.from, ReferenceForm::full) << " kind "
+                          << static_cast<int>(c.kind);
     // A clamp at the end shows the verse it stopped at, like any other.
     EXPECT_EQ(shown.shown, std::vector<VerseRef>{c.to});
   }
@@ -111,8 +113,8 @@ TEST_F(NavigationTest, Settle) {
   };
   for (const Case& c : cases) {
     VerseRef ref = c.from;
-    EXPECT_EQ(settle(ref, text, nullptr), c.end) << formatReference(c.from, true, true);
-    EXPECT_EQ(ref, c.to) << formatReference(c.from, true, true);
+    EXPECT_EQ(settle(ref, text, nullptr), c.end) << formatReference(c.from, ReferenceForm::full);
+    EXPECT_EQ(ref, c.to) << formatReference(c.from, ReferenceForm::full);
   }
 }
 

@@ -110,8 +110,8 @@ TEST(EncodeOccurrence, ShortestFormsDecodeBack) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> out;
     encodeOccurrenceStep(c.from, c.to, out);
-    EXPECT_EQ(out.size(), c.length) << formatReference(c.from, true, true) << "-> "
-                                    << formatReference(c.to, true, true);
+    EXPECT_EQ(out.size(), c.length) << formatReference(c.from, ReferenceForm::full) << "-> "
+                                    << formatReference(c.to, ReferenceForm::full);
     VerseRef v = c.from;
     std::size_t p = 0;
     ASSERT_TRUE(decodeOccurrence(out.data(), out.size(), p, v));

@@ -61,18 +61,19 @@ class ScriptureTextTest : public ::testing::Test {
 
 TEST_F(ScriptureTextTest, ReadsAndDecodesAVerse) {
   VerseRef ref{1, 1, 1};
-  const std::uint8_t* v = text.readVerse(ref, true);
+  const std::uint8_t* v = text.readVerse(ref, VerseCheck::checked);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(decode(text, v), "In the beginning God created the heaven and the earth.");
   ref = {1, 1, 3};
-  EXPECT_EQ(decode(text, text.readVerse(ref, false)), "And God said, Let there be light:");
+  EXPECT_EQ(decode(text, text.readVerse(ref, VerseCheck::trusted)), "And God said, Let there be light:");
   ref = {2, 1, 1};
-  EXPECT_EQ(decode(text, text.readVerse(ref, true)), "Now these are the names of the LORD'S people.");
+  EXPECT_EQ(decode(text, text.readVerse(ref, VerseCheck::checked)),
+            "Now these are the names of the LORD'S people.");
 }
 
 TEST_F(ScriptureTextTest, SeparatorsBeforeTheFirstWordComeFirst) {
   VerseRef ref{1, 2, 2};
-  const std::uint8_t* p = text.readVerse(ref, true);
+  const std::uint8_t* p = text.readVerse(ref, VerseCheck::checked);
   ASSERT_NE(p, nullptr);
   std::string separators = "x";
   int caseCode = 0;
@@ -92,33 +93,33 @@ TEST_F(ScriptureTextTest, SeparatorsBeforeTheFirstWordComeFirst) {
 
 TEST_F(ScriptureTextTest, LastChapterAndVerseAreFoundFrom255) {
   VerseRef ref{1, 255, 255};
-  const std::uint8_t* v = text.readVerse(ref, true);
+  const std::uint8_t* v = text.readVerse(ref, VerseCheck::checked);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(ref, (VerseRef{1, 2, 2}));
   ref = {1, 1, 255};
-  ASSERT_NE(text.readVerse(ref, true), nullptr);
+  ASSERT_NE(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref, (VerseRef{1, 1, 3}));
 }
 
 TEST_F(ScriptureTextTest, MissingChapterOrVerseIsSetToZero) {
   VerseRef ref{1, 1, 4};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref, (VerseRef{1, 1, 0}));
   ref = {1, 3, 1};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref, (VerseRef{1, 0, 1}));
   ref = {1, 0, 1};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref.chapter, 0);
   ref = {1, 1, 0};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   // A book without verses (Leviticus here) has no chapter 1 and no last chapter.
   ref = {3, 255, 255};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref.chapter, 0);
   // Without checks a reference that does not exist reads as an empty verse.
   ref = {1, 9, 9};
-  const std::uint8_t* v = text.readVerse(ref, false);
+  const std::uint8_t* v = text.readVerse(ref, VerseCheck::trusted);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[0], 0xFF);
   EXPECT_EQ(v[1], 0xFF);
@@ -129,13 +130,13 @@ TEST_F(ScriptureTextTest, OpensEachBookFileOnlyWhenTheBookChanges) {
   fs.opened.clear();
   fs.closes = 0;
   VerseRef ref{1, 1, 1};
-  text.readVerse(ref, true);
+  text.readVerse(ref, VerseCheck::checked);
   ref = {1, 2, 1};
-  text.readVerse(ref, true);
+  text.readVerse(ref, VerseCheck::checked);
   EXPECT_EQ(fs.opened, std::vector<std::string>{"b01"});
   EXPECT_EQ(text.openName(), "b01");
   ref = {2, 1, 1};
-  text.readVerse(ref, true);
+  text.readVerse(ref, VerseCheck::checked);
   EXPECT_EQ(fs.opened, (std::vector<std::string>{"b01", "b02"}));
   EXPECT_EQ(fs.closes, 1);
   EXPECT_EQ(text.openName(), "b02");
@@ -145,7 +146,7 @@ TEST_F(ScriptureTextTest, OneWindowReadServesTheTablesAndVersesItCovers) {
   const VerseRef verses[] = {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {1, 2, 1}, {1, 2, 2}, {1, 1, 2}};
   auto readAll = [&](ScriptureText& t) {
     std::vector<std::string> texts;
-    for (VerseRef ref : verses) texts.push_back(decode(t, t.readVerse(ref, true)));
+    for (VerseRef ref : verses) texts.push_back(decode(t, t.readVerse(ref, VerseCheck::checked)));
     return texts;
   };
   ScriptureText windowed(concordance.words());
@@ -172,33 +173,34 @@ TEST_F(ScriptureTextTest, OneWindowReadServesTheTablesAndVersesItCovers) {
 TEST_F(ScriptureTextTest, AFileThatCannotBeOpenedIsReportedAndGivesNoText) {
   fs.failOpen = {"b02"};
   VerseRef ref{2, 1, 1};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(ref.chapter, 0);
   EXPECT_EQ(trap.notice().messages, std::vector<std::string>{"Unable to open bible textfile"});
   // The name is recorded: the same book is not tried again.
   ref = {2, 1, 1};
-  const std::uint8_t* v = text.readVerse(ref, false);
+  const std::uint8_t* v = text.readVerse(ref, VerseCheck::trusted);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[0], 0xFF);
   EXPECT_EQ(trap.notice().messages.size(), 1u);
   // Another book opens normally, and coming back tries again.
   ref = {1, 1, 1};
-  EXPECT_NE(text.readVerse(ref, true), nullptr);
+  EXPECT_NE(text.readVerse(ref, VerseCheck::checked), nullptr);
   ref = {2, 1, 1};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   EXPECT_EQ(trap.notice().messages.size(), 2u);
 }
 
 TEST_F(ScriptureTextTest, BookZeroIsAnInternalError) {
   VerseRef ref{0, 1, 1};
-  EXPECT_EQ(trap.fatalMessage([&] { text.readVerse(ref, true); }), "Internal error : Book Accounting");
+  EXPECT_EQ(trap.fatalMessage([&] { text.readVerse(ref, VerseCheck::checked); }),
+            "Internal error : Book Accounting");
 }
 
 TEST_F(ScriptureTextTest, BookBeyondTheListGivesNothing) {
   VerseRef ref{67, 1, 1};
-  EXPECT_EQ(text.readVerse(ref, true), nullptr);
+  EXPECT_EQ(text.readVerse(ref, VerseCheck::checked), nullptr);
   ref = {67, 1, 1};
-  const std::uint8_t* v = text.readVerse(ref, false);
+  const std::uint8_t* v = text.readVerse(ref, VerseCheck::trusted);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[0], 0xFF);
   EXPECT_TRUE(trap.notice().messages.empty());
@@ -251,7 +253,7 @@ class DamagedBookTest : public ::testing::Test {
       for (int c = 0; c <= 4; ++c) {
         for (int v : {0, 1, 2, 3, 255}) {
           VerseRef ref{1, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(v)};
-          const std::uint8_t* p = concordance.text().readVerse(ref, true);
+          const std::uint8_t* p = concordance.text().readVerse(ref, VerseCheck::checked);
           std::string s;
           int code;
           if (p) {
@@ -259,7 +261,7 @@ class DamagedBookTest : public ::testing::Test {
             }
           }
           ref = {1, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(v)};
-          p = concordance.text().readVerse(ref, false);
+          p = concordance.text().readVerse(ref, VerseCheck::trusted);
           ASSERT_NE(p, nullptr);
           while (concordance.text().nextWord(p, s, code)) {
           }
@@ -289,9 +291,9 @@ TEST_F(DamagedBookTest, TheHandMadeBookReads) {
   writeFile("b01", threeChapters());
   EXPECT_EQ(readAll(), "");
   VerseRef ref{1, 1, 1};
-  EXPECT_EQ(decode(concordance.text(), concordance.text().readVerse(ref, true)), "In God.");
+  EXPECT_EQ(decode(concordance.text(), concordance.text().readVerse(ref, VerseCheck::checked)), "In God.");
   ref = {1, 3, 1};
-  const std::uint8_t* v = concordance.text().readVerse(ref, true);
+  const std::uint8_t* v = concordance.text().readVerse(ref, VerseCheck::checked);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[0], 0xFF);  // an empty verse
 }
@@ -330,7 +332,7 @@ TEST_F(DamagedBookTest, DamagedBookFiles) {
         for (int ch = 1; ch <= 3; ++ch) {
           for (int v = 1; v <= 3; ++v) {
             VerseRef ref{1, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(v)};
-            fresh.readVerse(ref, true);
+            fresh.readVerse(ref, VerseCheck::checked);
           }
         }
       });
@@ -361,9 +363,9 @@ TEST_F(DamagedBookTest, EveryTruncationOrCorruptionReadsOrIsReportedAsDamaged) {
       std::string message = trap.fatalMessage([&] {
         for (int c = 0; c <= 4; ++c) {
           for (int v : {0, 1, 2, 3, 255}) {
-            for (bool checks : {true, false}) {
+            for (VerseCheck check : {VerseCheck::checked, VerseCheck::trusted}) {
               VerseRef ref{1, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(v)};
-              const std::uint8_t* p = fresh.readVerse(ref, checks);
+              const std::uint8_t* p = fresh.readVerse(ref, check);
               std::string s;
               int code;
               if (p) {

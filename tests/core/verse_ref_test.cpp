@@ -58,14 +58,14 @@ TEST(VerseRef, BookByAbbreviation) {
 }
 
 TEST(VerseRef, FormatReference) {
-  EXPECT_STREQ(formatReference({1, 1, 1}, true, false), "Genesis 1:1 ");
-  EXPECT_STREQ(formatReference({22, 8, 14}, true, true), "Song of Solomon 8:14 ");
-  EXPECT_STREQ(formatReference({43, 3, 16}, false, true), "3:16:");
-  EXPECT_STREQ(formatReference({43, 3, 16}, false, false), "16:");
-  EXPECT_STREQ(formatReference({52, 255, 255}, true, true), "1 Thessalonians 255:255 ");
+  EXPECT_STREQ(formatReference({1, 1, 1}, ReferenceForm::full), "Genesis 1:1 ");
+  EXPECT_STREQ(formatReference({22, 8, 14}, ReferenceForm::full), "Song of Solomon 8:14 ");
+  EXPECT_STREQ(formatReference({43, 3, 16}, ReferenceForm::chapterAndVerse), "3:16:");
+  EXPECT_STREQ(formatReference({43, 3, 16}, ReferenceForm::verseOnly), "16:");
+  EXPECT_STREQ(formatReference({52, 255, 255}, ReferenceForm::full), "1 Thessalonians 255:255 ");
   // The buffer belongs to the routine: the next call overwrites it.
-  const char* first = formatReference({1, 2, 3}, false, false);
-  formatReference({1, 2, 9}, false, false);
+  const char* first = formatReference({1, 2, 3}, ReferenceForm::verseOnly);
+  formatReference({1, 2, 9}, ReferenceForm::verseOnly);
   EXPECT_STREQ(first, "9:");
 }
 

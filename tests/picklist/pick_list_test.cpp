@@ -33,7 +33,7 @@ void fill(PickList& list, int n) {
 }
 
 TEST(PickList, SortedListKeepsTextOrderWithInsertionValues) {
-  PickList list(kPickListCentre, kPickListCentre, true);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
   list.addItem("gamma");
   list.addItem("beta");
   list.addItem("alpha");
@@ -51,7 +51,7 @@ TEST(PickList, SortedListKeepsTextOrderWithInsertionValues) {
 
 TEST(PickList, ShortListIsCentredWithoutCounter) {
   ScreenHarness h;
-  PickList list(kPickListCentre, kPickListCentre, true);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
   for (const char* text : {"Genesis", "Exodus", "Leviticus 12", "Numbers", "Ruth"}) list.addItem(text);
   Key last = 0;
   EXPECT_FALSE(h.run([&] { list.runPickList(keyboard(), -1, last); }));
@@ -77,7 +77,7 @@ TEST(PickList, LongListScrollsAndCounts) {
   for (const Case c : {Case{30, 20, " 31 of  50"}, Case{45, 30, " 46 of  50"}, Case{10, 0, " 11 of  50"},
                        Case{11, 1, " 12 of  50"}}) {
     ScreenHarness h;
-    PickList list(kPickListCentre, kPickListCentre, true);
+    PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
     fill(list, 50);
     Key last = 0;
     EXPECT_FALSE(h.run([&] { list.runPickList(keyboard(), c.selected, last); }));
@@ -114,7 +114,7 @@ TEST(PickList, SelectionKeys) {
   };
   for (const Case& c : cases) {
     ScreenHarness h;
-    PickList list(kPickListCentre, kPickListCentre, true);
+    PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
     fill(list, 50);
     h.type(c.script);
     Key last = 0;
@@ -127,7 +127,7 @@ TEST(PickList, SelectionKeys) {
 
 TEST(PickList, MovingRedrawsOldAndNewRowAndClosingRestoresTheScreen) {
   ScreenHarness h;
-  PickList list(3, 10, true);
+  PickList list(3, 10, ItemOrder::sorted);
   for (const char* text : {"one", "two", "three"}) list.addItem(text);
   initScreen();
   setCursorPosition(7, 3);
@@ -155,7 +155,7 @@ TEST(PickList, MovingRedrawsOldAndNewRowAndClosingRestoresTheScreen) {
 
 TEST(PickList, EmptyListReturnsAtOnce) {
   ScreenHarness h;
-  PickList list(kPickListCentre, kPickListCentre, true);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
   Key last = 0;
   int value = 0;
   ASSERT_TRUE(h.run([&] { value = list.runPickList(keyboard(), 4, last); }));

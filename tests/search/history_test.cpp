@@ -123,9 +123,9 @@ TEST(History, CombinedSearchNextAndPrevious) {
   nextHit(n.nav);
   EXPECT_EQ(n.notice.messages, std::vector<std::string>{"No active search list"});
   addToList(n.lists.generators, data.word("other"), data.words());
-  n.output.highlightMode = kHighlightCurrentWord;
+  n.output.highlightMode = HighlightMode::currentWord;
   startCombinedSearch(n.nav);
-  EXPECT_EQ(n.output.highlightMode, kHighlightSearchWords);
+  EXPECT_EQ(n.output.highlightMode, HighlightMode::searchWords);
   for (int i = 0; i < 4; ++i) nextHit(n.nav);  // 14, 21, 28, then none
   previousHit(n.nav);
   previousHit(n.nav);
@@ -140,11 +140,11 @@ TEST(History, CombinedSearchNextAndPrevious) {
   EXPECT_EQ(n.notice.messages.back(), "Exhausted history");
   // Word navigation switches the highlighting back.
   previousWordHit(n.nav);
-  EXPECT_EQ(n.output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(n.output.highlightMode, HighlightMode::currentWord);
   // Highlighting that is off stays off.
-  n.output.highlightMode = kHighlightOff;
+  n.output.highlightMode = HighlightMode::off;
   nextHit(n.nav);
-  EXPECT_EQ(n.output.highlightMode, kHighlightOff);
+  EXPECT_EQ(n.output.highlightMode, HighlightMode::off);
   // S again continues the history rather than clearing it.
   startCombinedSearch(n.nav);
   EXPECT_EQ(n.searchHistory.size(), 5);

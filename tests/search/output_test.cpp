@@ -124,7 +124,7 @@ TEST(VerseOutput, HighlightModes) {
   addToList(lists.restricters, data.word("world"), data.words());
   addToList(lists.eliminators, data.word("son"), data.words());
   OutputSettings settings;
-  auto highlighted = [&](int mode) {
+  auto highlighted = [&](HighlightMode mode) {
     settings.highlightMode = mode;
     RecordingChannel channel;
     output(data, VerseRef{43, 3, 16}, settings, highlightingFor(settings, &data.word("loved"), lists),
@@ -135,14 +135,14 @@ TEST(VerseOutput, HighlightModes) {
     EXPECT_FALSE(channel.highlighted);  // switched off at the end
     return out;
   };
-  EXPECT_EQ(highlighted(kHighlightOff), std::vector<std::string>{});
-  EXPECT_EQ(highlighted(kHighlightCurrentWord), std::vector<std::string>{"loved "});
-  EXPECT_EQ(highlighted(kHighlightSearchWords), (std::vector<std::string>{"God ", "world, "}));
-  settings.highlightMode = kHighlightSearchWords;
+  EXPECT_EQ(highlighted(HighlightMode::off), std::vector<std::string>{});
+  EXPECT_EQ(highlighted(HighlightMode::currentWord), std::vector<std::string>{"loved "});
+  EXPECT_EQ(highlighted(HighlightMode::searchWords), (std::vector<std::string>{"God ", "world, "}));
+  settings.highlightMode = HighlightMode::searchWords;
   settings.toggleHighlights();
-  EXPECT_EQ(settings.highlightMode, kHighlightOff);
+  EXPECT_EQ(settings.highlightMode, HighlightMode::off);
   settings.toggleHighlights();
-  EXPECT_EQ(settings.highlightMode, kHighlightSearchWords);
+  EXPECT_EQ(settings.highlightMode, HighlightMode::searchWords);
 }
 
 TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
@@ -164,7 +164,7 @@ TEST(VerseOutput, OpeningBracketsGoWithTheWordAfterThem) {
     RecordingChannel channel;
     channel.setLastVerseOutput(c.verse);  // prefix "5:"
     output(data, c.verse, settings, Highlighting{}, channel);
-    const std::string prefix = formatReference(c.verse, false, false);
+    const std::string prefix = formatReference(c.verse, ReferenceForm::verseOnly);
     EXPECT_EQ(channel.all, prefix + c.text + "\n");
   }
 }
@@ -174,7 +174,7 @@ TEST(VerseOutput, LongPiecesAreKeptWhole) {
   DataSet data({"Gen 1:1 A " + longWord + ",.;:!? end."});
   ASSERT_TRUE(data.ok());
   VerseRef ref{1, 1, 1};
-  const std::uint8_t* tokens = data.text().readVerse(ref, false);
+  const std::uint8_t* tokens = data.text().readVerse(ref, VerseCheck::trusted);
   ASSERT_NE(tokens, nullptr);
   OutputWordReader reader(data.text(), tokens, Highlighting{});
   std::vector<std::string> pieces;
@@ -419,7 +419,7 @@ TEST(OutputRun, ScopesAndTheirMessages) {
 
   RecordingChannel context;
   settings.scope = OutputScope::context;
-  runOutput(run, context, false);
+  runOutput(run, context, Pacing::atOnce);
   EXPECT_EQ(std::count(context.all.begin(), context.all.end(), '\n'), 4);
   EXPECT_EQ(context.all.substr(0, 10), "John 3:16 ");
   EXPECT_EQ(refText(current), "43 4:2");  // the last verse written, not the one after it
@@ -427,23 +427,23 @@ TEST(OutputRun, ScopesAndTheirMessages) {
   RecordingChannel one;
   settings.scope = OutputScope::oneVerse;
   current = VerseRef{1, 1, 1};
-  runOutput(run, one, false);
+  runOutput(run, one, Pacing::atOnce);
   EXPECT_EQ(one.all.substr(0, 12), "Genesis 1:1 ");
   EXPECT_EQ(std::count(one.all.begin(), one.all.end(), '\n'), 1);
 
   RecordingChannel selected;
   settings.scope = OutputScope::selected;
-  runOutput(run, selected, false);
+  runOutput(run, selected, Pacing::atOnce);
   EXPECT_EQ(notice.messages, std::vector<std::string>{"No active search chain"});
   EXPECT_TRUE(selected.all.empty());
   addToList(lists.generators, data.word("world"), data.words());
-  runOutput(run, selected, false);
+  runOutput(run, selected, Pacing::atOnce);
   EXPECT_EQ(std::count(selected.all.begin(), selected.all.end(), '\n'), 2);
   EXPECT_EQ(refText(current), "43 3:17");
 
   RecordingChannel note;
   settings.scope = OutputScope::note;
-  runOutput(run, note, false);
+  runOutput(run, note, Pacing::atOnce);
   EXPECT_TRUE(note.all.empty());
 }
 
@@ -451,8 +451,8 @@ TEST(OutputRun, ScopesAndTheirMessages) {
 class CountingHooks : public OutputRunHooks {
  public:
   explicit CountingHooks(int stopAfter) : stopAfter(stopAfter) {}
-  bool showTimed(bool wait, const std::function<bool()>& showCurrent) override {
-    waits += wait ? 1 : 0;
+  bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent) override {
+    waits += pacing == Pacing::timed ? 1 : 0;
     if (!showCurrent()) return false;
     return ++shown < stopAfter;
   }
@@ -480,14 +480,14 @@ TEST(OutputRun, HooksStopTheRunAndFeedTheNote) {
   OutputRun run{range.context(data), lists, settings, current, nullptr, hooks};
   settings.scope = OutputScope::context;
   RecordingChannel channel;
-  runOutput(run, channel, true);
+  runOutput(run, channel, Pacing::timed);
   EXPECT_EQ(hooks.shown, 3);
   EXPECT_EQ(hooks.waits, 3);
   EXPECT_EQ(refText(current), "43 4:1");  // the last verse shown
   EXPECT_EQ(hooks.status, (std::vector<std::string>{"Cease Slower Faster Quit", "pop"}));
   settings.scope = OutputScope::note;
   RecordingChannel note;
-  runOutput(run, note, false);
+  runOutput(run, note, Pacing::atOnce);
   EXPECT_EQ(note.all, "A note.\n");
 }
 
@@ -527,7 +527,7 @@ TEST(OutputRun, WholeRangeToADiskFile) {
   OutputRun run{range.context(data), lists, settings, current, nullptr, hooks};
   {
     FileChannel file(data.folder().file("all.out"));
-    runOutput(run, file, false);
+    runOutput(run, file, Pacing::atOnce);
   }
   const std::string text = readText(data.folder().file("all.out"));
   EXPECT_EQ(text.substr(0, 29), "Genesis 2:4 \nWord. \n\nGenesis ");

@@ -162,13 +162,13 @@ TEST(SearchLists, ApplyToListDropsThePhraseAndWipeEmptiesEverything) {
   SearchLists lists;
   lists.phraseLength = 3;
   lists.radius = 2;
-  applyToList(lists, ListChoice::eliminators, true, data.word("gamma"), data.words());
+  applyToList(lists, ListChoice::eliminators, ListAction::add, data.word("gamma"), data.words());
   EXPECT_EQ(lists.phraseLength, 0);
   EXPECT_EQ(lists.radius, 2);
   EXPECT_TRUE(isOnList(lists.eliminators, &data.word("gamma")));
-  applyToList(lists, ListChoice::eliminators, false, data.word("gamma"), data.words());
+  applyToList(lists, ListChoice::eliminators, ListAction::remove, data.word("gamma"), data.words());
   EXPECT_FALSE(lists.eliminators.notEmpty());
-  applyToList(lists, ListChoice::generators, true, data.word("alpha"), data.words());
+  applyToList(lists, ListChoice::generators, ListAction::add, data.word("alpha"), data.words());
   lists.matchCount = 4;
   wipeLists(lists);
   EXPECT_FALSE(lists.generators.notEmpty());

@@ -49,7 +49,7 @@ TEST(VerseItem, ComparesByVerseNotByText) {
 
 TEST(VerseItem, SortedPickListHoldsVersesInOrderAndShowsTheirReferences) {
   ScreenHarness h;
-  PickList list(kPickListCentre, kPickListCentre, true);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
   // Scrambled; values follow the order of adding.
   const VerseRef added[] = {{43, 3, 16}, {1, 10, 1},  {66, 22, 21}, {1, 1, 10},
                             {1, 1, 2},   {43, 3, 16}, {1, 2, 1},    {19, 119, 105}};

@@ -413,10 +413,10 @@ TEST(CombinedSearch, TheMainMenusSearchMovesTheSharedCursor) {
 TEST(CombinedSearch, TheSearchWordsAreHighlighted) {
   Session s;
   ASSERT_TRUE(s.start());
-  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::currentWord);
   EXPECT_FALSE(s.menu("CQsun sky<Enter>S"));
-  // Highlight mode 2: the generator and the restricter.
-  EXPECT_EQ(s->output.highlightMode, kHighlightSearchWords);
+  // Highlight mode searchWords: the generator and the restricter.
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::searchWords);
   EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
   ScreenImage screen = s.screen();
   int row = lastRowWith(screen, "Sun moon star sky.");
@@ -434,7 +434,7 @@ TEST(CombinedSearch, TheSearchWordsAreHighlighted) {
       << screen.dump();
   // The main menu's Next goes back to the current word.
   s.menu("Fsky<Enter>SN");
-  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::currentWord);
 }
 
 TEST(CombinedSearch, SearchStartsAgainAfterACount) {

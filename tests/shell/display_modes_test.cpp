@@ -16,7 +16,7 @@ namespace {
 TEST(DisplayModes, StartUpShowsTheWordDisplay) {
   ShellSession s;
   ASSERT_TRUE(s.start());
-  EXPECT_EQ(s->display.mode(), kModeWord);
+  EXPECT_EQ(s->display.mode(), DisplayMode::word);
   s.menu("");
   const ScreenImage screen = s.screen();
   EXPECT_NE(screen.row(0).find("tolvar"), std::string::npos) << screen.dump();
@@ -58,7 +58,7 @@ TEST(DisplayModes, WordAndTextOnlyChangeTheMarker) {
   putCell(21, 70, makeCell('X', 0x1F));
   putCell(21, 5, makeCell('Y', 0x1F));
   s.menu("MT");
-  EXPECT_EQ(s->display.mode(), kModeText);
+  EXPECT_EQ(s->display.mode(), DisplayMode::text);
   ScreenImage screen = s.screen();
   EXPECT_EQ(screen.characterAt(7, 22), '>');
   EXPECT_EQ(screen.characterAt(21, 70), 'X');
@@ -76,7 +76,7 @@ TEST(DisplayModes, BrowseAndBackRedrawsVerseWindowAndList) {
   putCell(21, 70, makeCell('X', 0x1F));
   putCell(21, 5, makeCell('Y', 0x1F));
   s.menu("MB");
-  EXPECT_EQ(s->display.mode(), kModeBrowse);
+  EXPECT_EQ(s->display.mode(), DisplayMode::browse);
   ScreenImage screen = s.screen();
   // Full width, 20 rows: the frame runs from column 0 to 79.
   EXPECT_EQ(s->display.verseWindow().left(), 1);
@@ -102,13 +102,13 @@ TEST(DisplayModes, DataWithoutANoteGivesBrowse) {
   ShellSession s;
   ASSERT_TRUE(s.start());
   s.menu("MD");
-  EXPECT_EQ(s->display.mode(), kModeBrowse);
+  EXPECT_EQ(s->display.mode(), DisplayMode::browse);
   EXPECT_EQ(s->display.verseWindow().height(), 18);
   EXPECT_TRUE(s->display.lowerWindowExists());
   EXPECT_FALSE(s->display.lowerWindowShown());
   // Any other key leaves the mode.
   s.menu("MX");
-  EXPECT_EQ(s->display.mode(), kModeBrowse);
+  EXPECT_EQ(s->display.mode(), DisplayMode::browse);
 }
 
 // The browsing keys move the current verse in every mode but Word.
@@ -143,9 +143,9 @@ TEST(DisplayModes, LeftAndRight) {
   ShellSession s;
   ASSERT_TRUE(s.start());
   s.menu("<Right>");
-  EXPECT_EQ(s->display.mode(), kModeText);
+  EXPECT_EQ(s->display.mode(), DisplayMode::text);
   s.menu("<Left>");
-  EXPECT_EQ(s->display.mode(), kModeWord);
+  EXPECT_EQ(s->display.mode(), DisplayMode::word);
   s.menu("<Right>");
   s.menu("MB");
   // Consumed in Browse without a change.
@@ -154,7 +154,7 @@ TEST(DisplayModes, LeftAndRight) {
   EXPECT_TRUE(used);
   ASSERT_TRUE(s.run("", [&] { used = s->display.browseKey(scanCode(kKeyRight)); }));
   EXPECT_TRUE(used);
-  EXPECT_EQ(s->display.mode(), kModeBrowse);
+  EXPECT_EQ(s->display.mode(), DisplayMode::browse);
   ASSERT_TRUE(s.run("", [&] { used = s->display.browseKey(scanCodeOf('x')); }));
   EXPECT_FALSE(used);
 }

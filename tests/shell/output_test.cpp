@@ -145,12 +145,12 @@ TEST(Output, HighlightsToggle) {
   ShellSession s;
   ASSERT_TRUE(s.start());
   s.menu("OFH");
-  EXPECT_EQ(s->output.highlightMode, kHighlightOff);
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::off);
   s.menu("ofh");
-  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::currentWord);
   // Other keys of the sub-menu change nothing and close both lines.
   EXPECT_FALSE(s.menu("OFX"));
-  EXPECT_EQ(s->output.highlightMode, kHighlightCurrentWord);
+  EXPECT_EQ(s->output.highlightMode, HighlightMode::currentWord);
   EXPECT_EQ(s->output.layout, Layout::expanded);
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
 }

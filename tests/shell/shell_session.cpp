@@ -89,6 +89,6 @@ std::vector<std::string> verseRows(const ScreenImage& screen, int left, int widt
   return rows;
 }
 
-std::string referenceText(const VerseRef& ref) { return formatReference(ref, true, true); }
+std::string referenceText(const VerseRef& ref) { return formatReference(ref, ReferenceForm::full); }
 
 }  // namespace tolvar::test

@@ -19,7 +19,7 @@ TEST(WindowChannel, WrapsBetweenWordsAndHighlights) {
   DataSet data({"Gen 1:1 In the beginning God created the heaven and the earth."});
   ASSERT_TRUE(data.ok());
   ASSERT_TRUE(harness.run([&] {
-    TextWindow window(kColourVerse, 3, 23, 22, 10, true, true, 0);
+    TextWindow window(kColourVerse, Rect{3, 23, 22, 10}, {.framed = true, .show = true});
     WindowChannel channel(window);
     OutputSettings settings;
     SearchLists lists;

@@ -212,11 +212,11 @@ TEST(KeyDecoderTest, MousePressesBecomeClicksAndTheRestIsDropped) {
   EXPECT_EQ(events[0].kind, InputEvent::Kind::Click);
   EXPECT_EQ(events[0].click.row, 4);
   EXPECT_EQ(events[0].click.column, 9);
-  EXPECT_EQ(events[0].click.button, 0);
+  EXPECT_EQ(events[0].click.button, MouseButton::left);
   EXPECT_EQ(events[1].kind, InputEvent::Kind::Click);
   EXPECT_EQ(events[1].click.row, 4);
   EXPECT_EQ(events[1].click.column, 9);
-  EXPECT_EQ(events[1].click.button, 2);
+  EXPECT_EQ(events[1].click.button, MouseButton::right);
   EXPECT_EQ(events[2].key, keyFromCharacter('k'));
 }
 

@@ -139,7 +139,7 @@ TEST(PaletteTest, PutColouredCharUsesTheCodeAttribute) {
 TEST(ProgressMeterTest, ThirtySevenPercent) {
   ScreenHarness h;
   {
-    ProgressMeter meter("Loading data files", true, true);
+    ProgressMeter meter("Loading data files", {.shadow = true, .showPercent = true});
     EXPECT_EQ(meter.meterWidth(), 26);
     meter.showMeter(true);
     meter.setMeter(37);
@@ -165,9 +165,9 @@ TEST(ProgressMeterTest, ThirtySevenPercent) {
 
 TEST(ProgressMeterTest, WidthFollowsLongCaptionsRoundedToEven) {
   ScreenHarness h;
-  ProgressMeter odd(std::string(31, 'x'), false, false);
+  ProgressMeter odd(std::string(31, 'x'));
   EXPECT_EQ(odd.meterWidth(), 35);
-  ProgressMeter small("Building Menu", false, false);
+  ProgressMeter small("Building Menu");
   EXPECT_EQ(small.meterWidth(), 26);
   small.showMeter(true);
   small.setMeter(50);

@@ -49,7 +49,7 @@ TEST(ScreenTest, ScrollUpByTheHeightClearsAndBeyondItChangesNothing) {
 TEST(ScreenTest, ShadowFrameTakesTheBackgroundOfTheBottomRightCell) {
   ScreenHarness h;
   putCell(8, 30, makeCell('x', 0x1F));
-  drawFrame(kFrameShadow, 0x4F, 3, 20, 30, 8);
+  drawFrame(FrameStyle::shadow, 0x4F, 3, 20, 30, 8);
   EXPECT_EQ(h.screen().attributeAt(8, 30), 0x10);
   EXPECT_EQ(h.screen().attributeAt(3, 20), 0x10);
   EXPECT_EQ(h.screen().characterAt(8, 30), 0xDF);
@@ -60,7 +60,7 @@ TEST(ScreenTest, ShadowFrameTakesTheBackgroundOfTheBottomRightCell) {
 
 TEST(ScreenTest, DoubleFrameDrawsCornersAndSides) {
   ScreenHarness h;
-  drawFrame(kFrameDouble, 0x1F, 1, 1, 6, 4);
+  drawFrame(FrameStyle::doubleLine, 0x1F, 1, 1, 6, 4);
   EXPECT_EQ(h.screen().text(1, 1, 6), "╔════╗");
   EXPECT_EQ(h.screen().text(2, 1, 6), "║    ║");
   EXPECT_EQ(h.screen().text(4, 1, 6), "╚════╝");
@@ -92,12 +92,12 @@ TEST(ScreenTest, WritesOutsideTheScreenAreDropped) {
 TEST(ScreenTest, InitScreenRunsOnceEvenAfterTheLastWindowClosed) {
   ScreenHarness h;
   h.display().setInitialCursor(CursorState{20, 5, kCursorNormalColour});
-  { TextWindow w(0, 0, 0, 10, 3, true, true, 0); }
+  { TextWindow w(0, Rect{0, 0, 10, 3}, {.framed = true, .show = true}); }
   EXPECT_TRUE(screenInitialised());
   // A different display answer now must not be picked up by a second start.
   h.display().setMonochrome(true);
   h.display().setInitialCursor(CursorState{1, 1, kCursorNormalMono});
-  { TextWindow w(0, 0, 0, 10, 3, true, true, 0); }
+  { TextWindow w(0, Rect{0, 0, 10, 3}, {.framed = true, .show = true}); }
   EXPECT_FALSE(monochromeDisplay());
   EXPECT_EQ(hardwareCursor().row, 20);
   EXPECT_EQ(hardwareCursor().column, 5);
@@ -182,7 +182,7 @@ TEST(ScreenTest, MouseClicksComeThroughTheirOwnQuery) {
   EXPECT_TRUE(h.display().mouseReporting());
   MouseClick click;
   EXPECT_FALSE(readMouseClick(click));
-  pushMouseClick(MouseClick{11, 20, 0});
+  pushMouseClick(MouseClick{11, 20, MouseButton::left});
   pushKey(kKeyEnter);
   waitForKeyOrClick();  // something is queued: returns at once
   ASSERT_TRUE(readMouseClick(click));

@@ -38,7 +38,7 @@ std::vector<std::string> snapshot(const ScreenHarness& h) {
 
 TEST(TextWindowTest, SmallWindowsHaveNoFrame) {
   ScreenHarness h;
-  TextWindow w(0, 23, 0, 80, 2, true, false, 0);
+  TextWindow w(0, Rect{23, 0, 80, 2}, {.framed = true});
   EXPECT_FALSE(w.framed());
   EXPECT_EQ(w.top(), 23);
   EXPECT_EQ(w.left(), 0);
@@ -48,7 +48,7 @@ TEST(TextWindowTest, SmallWindowsHaveNoFrame) {
 
 TEST(TextWindowTest, FramedWindowGeometryAndFrameCells) {
   ScreenHarness h;
-  TextWindow w(0, 3, 23, 57, 20, true, true, 0);
+  TextWindow w(0, Rect{3, 23, 57, 20}, {.framed = true, .show = true});
   EXPECT_EQ(w.top(), 4);
   EXPECT_EQ(w.left(), 24);
   EXPECT_EQ(w.width(), 55);
@@ -67,7 +67,7 @@ TEST(TextWindowTest, HidingRestoresExactlyTheSavedAreaWithShadow) {
   fillBackground();
   auto before = snapshot(h);
   {
-    TextWindow w(7, 5, 10, 20, 6, true, true, 1);
+    TextWindow w(7, Rect{5, 10, 20, 6}, {.framed = true, .show = true, .shadow = true});
     auto s = h.screen();
     // Shadow: blocks right of the frame, upper halves under it, black on
     // the background found at its bottom-right cell (attribute 0x07 -> 0x00).
@@ -102,7 +102,7 @@ TEST(TextWindowTest, ShadowBeyondTheScreenIsLeftOut) {
         putCell(r, col, makeCell(static_cast<std::uint8_t>('a' + (r + col) % 26), 0x3E));
     const auto before = snapshot(h);
     {
-      TextWindow w(7, c.top, c.left, c.width, c.height, true, true, 1);
+      TextWindow w(7, Rect{c.top, c.left, c.width, c.height}, {.framed = true, .show = true, .shadow = true});
       const auto s = h.screen();
       const int bottom = c.top + c.height;  // the shadow's row and column
       const int right = c.left + c.width;
@@ -136,7 +136,7 @@ TEST(TextWindowTest, HideWithoutShowAndShowTwiceKeepTheScreenSafe) {
   fillBackground();
   auto before = snapshot(h);
   {
-    TextWindow w(0, 2, 2, 10, 5, true, false, 0);
+    TextWindow w(0, Rect{2, 2, 10, 5}, {.framed = true});
     w.hideWindow();
     EXPECT_TRUE(screenEquals(h, before));
     EXPECT_FALSE(w.showWindow());
@@ -150,11 +150,11 @@ TEST(TextWindowTest, StackedWindowsRestoreInReverseOrder) {
   fillBackground();
   auto before = snapshot(h);
   {
-    TextWindow a(0, 2, 2, 30, 10, true, true, 1);
+    TextWindow a(0, Rect{2, 2, 30, 10}, {.framed = true, .show = true, .shadow = true});
     a.writeString("first");
     auto withA = snapshot(h);
     {
-      TextWindow b(7, 5, 10, 30, 5, true, true, 1);
+      TextWindow b(7, Rect{5, 10, 30, 5}, {.framed = true, .show = true, .shadow = true});
       b.writeString("second");
     }
     EXPECT_TRUE(screenEquals(h, withA));
@@ -172,7 +172,7 @@ class WriteStringWrapTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WriteStringWrapTest, LineFeedsOnlyWhenTheTextDoesNotFit) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 12, 5, true, true, 0);  // 10 x 3 text area
+  TextWindow w(0, Rect{0, 0, 12, 5}, {.framed = true, .show = true});  // 10 x 3 text area
   w.setWindowCursor(0, w.width() - 2);
   w.writeString(GetParam().text);
   EXPECT_EQ(w.cursorRow(), GetParam().expectRow);
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WriteStringWrapTest,
 
 TEST(TextWindowTest, WrittenCellsUseTheWindowAttributeAndMoveTheHardwareCursor) {
   ScreenHarness h;
-  TextWindow w(7, 4, 4, 20, 5, true, true, 0);
+  TextWindow w(7, Rect{4, 4, 20, 5}, {.framed = true, .show = true});
   w.writeString("Hi");
   EXPECT_EQ(h.screen().text(5, 5, 2), "Hi");
   EXPECT_EQ(h.screen().attributeRow(5, 5, 6), "4F4F");
@@ -197,7 +197,7 @@ TEST(TextWindowTest, WrittenCellsUseTheWindowAttributeAndMoveTheHardwareCursor) 
 
 TEST(TextWindowTest, LineFeedOnTheLastRowScrollsAndStays) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 12, 5, true, true, 0);  // 3 rows
+  TextWindow w(0, Rect{0, 0, 12, 5}, {.framed = true, .show = true});  // 3 rows
   w.writeString("one");
   w.lineFeed();
   w.writeString("two");
@@ -214,7 +214,7 @@ TEST(TextWindowTest, LineFeedOnTheLastRowScrollsAndStays) {
 
 TEST(TextWindowTest, WriteWordsBreaksBetweenWordsAndNeverInside) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 10, 5, true, true, 0);  // 8 columns
+  TextWindow w(0, Rect{0, 0, 10, 5}, {.framed = true, .show = true});  // 8 columns
   w.writeWords("ab cde fghijklmn");
   EXPECT_EQ(h.screen().text(1, 1, 8), "ab cde  ");
   EXPECT_EQ(h.screen().text(2, 1, 9), "fghijklmn") << "the long word runs one cell past the edge";
@@ -224,8 +224,8 @@ TEST(TextWindowTest, WriteWordsBreaksBetweenWordsAndNeverInside) {
 
 TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   ScreenHarness h;
-  TextWindow w(0, 2, 0, 32, 6, true, false, 0);  // 30 x 4 text area
-  w.setTitle("F1=Help", kTitleBottomRight);
+  TextWindow w(0, Rect{2, 0, 32, 6}, {.framed = true});  // 30 x 4 text area
+  w.setTitle("F1=Help", TitlePosition::bottomRight);
   w.showWindow();
   // free = 23, column 23 * 5 / 6 = 19: the title's left joint at text column 18.
   EXPECT_EQ(h.screen().textBytes(7, 1 + 18, 9),
@@ -236,11 +236,11 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   EXPECT_EQ(w.cursorRow(), 0);
   EXPECT_EQ(w.cursorColumn(), 0);
   w.hideWindow();
-  w.setTitle("Notes", kTitleTopCentre);  // free 25, column 12
+  w.setTitle("Notes", TitlePosition::topCentre);  // free 25, column 12
   w.showWindow();
   EXPECT_EQ(h.screen().textBytes(2, 1 + 11, 7), "\xB5Notes\xC6");
   w.hideWindow();
-  w.setTitle("Ab", kTitleTopLeft);  // free 28, column 4
+  w.setTitle("Ab", TitlePosition::topLeft);  // free 28, column 4
   w.showWindow();
   EXPECT_EQ(h.screen().textBytes(2, 1 + 3, 4),
             "\xB5"
@@ -250,15 +250,15 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
 
 TEST(TextWindowTest, TitleIsIgnoredWithoutFrame) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 30, 2, true, false, 0);
-  w.setTitle("Title", kTitleTopLeft);
+  TextWindow w(0, Rect{0, 0, 30, 2}, {.framed = true});
+  w.setTitle("Title", TitlePosition::topLeft);
   w.showWindow();
   EXPECT_EQ(h.screen().row(0).find("Title"), std::string::npos);
 }
 
 TEST(TextWindowTest, WriteNumberFillsItsFieldExactly) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 20, 3, true, true, 0);
+  TextWindow w(0, Rect{0, 0, 20, 3}, {.framed = true, .show = true});
   w.writeNumber(7, 2);
   EXPECT_EQ(h.screen().text(1, 1, 2), " 7");
   EXPECT_EQ(w.cursorColumn(), 2);
@@ -283,7 +283,7 @@ TEST(TextWindowTest, JustifyPadsBothWays) {
 
 TEST(TextWindowTest, WriteCellsMovesNoCursor) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 20, 3, true, true, 0);
+  TextWindow w(0, Rect{0, 0, 20, 3}, {.framed = true, .show = true});
   w.writeCells("abc\0de", 6);
   EXPECT_EQ(h.screen().textBytes(1, 1, 6), std::string("abc\0de", 6));
   EXPECT_EQ(h.screen().text(1, 4, 1), " ") << "code 0 shows as a blank";
@@ -294,10 +294,10 @@ TEST(TextWindowTest, DestroyingTheLastWindowRestoresTheStartCursor) {
   ScreenHarness h;
   h.display().setInitialCursor(CursorState{17, 3, 0x0607});
   {
-    TextWindow a(0, 0, 0, 20, 3, true, true, 0);
+    TextWindow a(0, Rect{0, 0, 20, 3}, {.framed = true, .show = true});
     pushCursor(true);
     {
-      TextWindow b(0, 5, 5, 20, 3, true, true, 0);
+      TextWindow b(0, Rect{5, 5, 20, 3}, {.framed = true, .show = true});
       b.writeString("x");
     }
     EXPECT_EQ(windowCount(), 1);
@@ -312,12 +312,12 @@ TEST(TextWindowTest, DestroyingTheLastWindowRestoresTheStartCursor) {
 
 TEST(TextWindowTest, MoveWindowKeepsOrSetsTheFrame) {
   ScreenHarness h;
-  TextWindow w(0, 0, 0, 20, 5, true, false, 0);
-  w.moveWindow(2, 3, 10, 2, kKeepFrame);
+  TextWindow w(0, Rect{0, 0, 20, 5}, {.framed = true});
+  w.moveWindow(Rect{2, 3, 10, 2}, Framing::keep);
   EXPECT_TRUE(w.framed()) << "no minimum size is enforced when moving";
   EXPECT_EQ(w.top(), 3);
   EXPECT_EQ(w.height(), 0);
-  w.moveWindow(2, 3, 10, 4, 0);
+  w.moveWindow(Rect{2, 3, 10, 4}, Framing::off);
   EXPECT_FALSE(w.framed());
   EXPECT_EQ(w.left(), 3);
   EXPECT_EQ(w.width(), 10);

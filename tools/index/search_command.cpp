@@ -73,9 +73,9 @@ constexpr const char* kWriteFailed = "cannot write the results";
 // Appends one verse as a line: reference, text, line feed; the text made
 // visible for a terminal when terminal is set.
 void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
-  out += formatReference(verse, true, true);
+  out += formatReference(verse, ReferenceForm::full);
   VerseRef ref = verse;
-  const std::uint8_t* tokens = text.readVerse(ref, false);
+  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
   if (tokens != nullptr) {
     OutputWordReader reader(text, tokens, Highlighting{});
     while (reader.next()) {
