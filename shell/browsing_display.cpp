@@ -70,7 +70,8 @@ BrowsingDisplay::~BrowsingDisplay() {
 void BrowsingDisplay::placeVerseWindow(int row, int column, int height, int width) {
   verseWindow_.hideWindow();
   verseWindow_.moveWindow(row, column, width, height, kKeepFrame);
-  verseWindow_.showWindow();
+  // Without memory the verse is written over the screen unsaved; browsing goes on.
+  (void)verseWindow_.showWindow();
   showCurrentVerse();
 }
 

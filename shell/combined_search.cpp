@@ -136,7 +136,8 @@ void CombinedSearchDialog::run() {
 
 void CombinedSearchDialog::redraw() {
   const SearchLists& lists = shell_.lists;
-  if (!window_.isShown()) window_.showWindow();
+  // Without memory the dialog is written over the screen unsaved and tried again at the next redraw.
+  if (!window_.isShown()) (void)window_.showWindow();
   window_.paintWindow();
   window_.writeString(kTitle);
   if (lists.radius != 0) {

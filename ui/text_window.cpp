@@ -30,7 +30,8 @@ TextWindow::TextWindow(std::uint8_t colour, int top, int left, int width, int he
   framed_ = framed && width >= 3 && height >= 3;
   setArea(top, left, width, height);
   attribute_ = attributeOf(colour);
-  if (showNow) showWindow();
+  // A window that cannot be shown exists all the same; showing it later may work.
+  if (showNow) (void)showWindow();
 }
 
 TextWindow::~TextWindow() {
@@ -57,20 +58,20 @@ void TextWindow::savedArea(int& top, int& left, int& bottom, int& right) const {
   right = std::max(outerRight, std::min(outerRight + shadow_, kScreenColumns - 1));
 }
 
-bool TextWindow::showWindow() {
+ShowResult TextWindow::showWindow() {
   if (isShown()) {
     // Showing twice would overwrite what the first show saved; just repaint.
     paintWindow();
-    return false;
+    return ShowResult::shown;
   }
   int cells = (width_ + 2 + shadow_) * (height_ + 2 + shadow_);
   if (cells <= 0) cells = 1;
   savedScreen_.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
-  if (!savedScreen_) return true;
+  if (!savedScreen_) return ShowResult::failed;
   savedArea(savedTop_, savedLeft_, savedBottom_, savedRight_);
   saveRect(savedScreen_.get(), savedTop_, savedLeft_, savedRight_, savedBottom_);
   paintWindow();
-  return false;
+  return ShowResult::shown;
 }
 
 void TextWindow::hideWindow() {
