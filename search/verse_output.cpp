@@ -71,9 +71,9 @@ bool OutputWordReader::next() {
   return true;
 }
 
-bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 const OutputSettings& settings, const ScriptureText& text,
-                 const Highlighting& highlighting) {
+WriteResult outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
+                        const OutputSettings& settings, const ScriptureText& text,
+                        const Highlighting& highlighting) {
   const bool expanded = settings.layout == Layout::expanded;
   const VerseRef& last = channel.lastVerseOutput();
   const char* prefix = nullptr;
@@ -81,25 +81,26 @@ bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChanne
     prefix = formatReference(verse, true, true);
   else
     prefix = formatReference(verse, false, verse.chapter != last.chapter);
-  if (channel.writeText(prefix)) return false;
-  if (expanded && channel.newLine()) return false;
+  if (channel.writeText(prefix) == WriteResult::failed) return WriteResult::failed;
+  if (expanded && channel.newLine() == WriteResult::failed) return WriteResult::failed;
   OutputWordReader reader(text, tokens, highlighting);
   while (reader.next()) {
     channel.highlight(reader.highlighted());
-    if (channel.writeText(reader.piece())) return false;
+    if (channel.writeText(reader.piece()) == WriteResult::failed) return WriteResult::failed;
   }
   channel.highlight(false);
-  if (expanded && channel.newLine()) return false;
-  if (channel.newLine()) return false;
+  if (expanded && channel.newLine() == WriteResult::failed) return WriteResult::failed;
+  if (channel.newLine() == WriteResult::failed) return WriteResult::failed;
   channel.setLastVerseOutput(verse);
-  return true;
+  return WriteResult::ok;
 }
 
-bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
-                      ScriptureText& text, const Highlighting& highlighting) {
+WriteResult showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel,
+                             const OutputSettings& settings, ScriptureText& text,
+                             const Highlighting& highlighting) {
   VerseRef ref = currentVerse;
   const std::uint8_t* tokens = text.readVerse(ref, false);
-  if (tokens == nullptr) return false;
+  if (tokens == nullptr) return WriteResult::failed;
   return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
 }
 

@@ -256,7 +256,9 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
   }
 }
 
-void BrowsingDisplay::present(const VerseRef& ref) { shell_.writeVerse(ref, screenChannel_); }
+// The screen's channel never fails a write, and a verse that cannot be read
+// shows nothing: there is no run here for a failure to stop.
+void BrowsingDisplay::present(const VerseRef& ref) { (void)shell_.writeVerse(ref, screenChannel_); }
 
 void BrowsingDisplay::clearVerseWindow() { verseWindow_.paintWindow(); }
 

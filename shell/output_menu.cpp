@@ -120,7 +120,7 @@ namespace {
 class ShellRunHooks : public OutputRunHooks {
  public:
   explicit ShellRunHooks(Shell& shell) : shell_(shell) {}
-  bool showTimed(bool wait, const std::function<bool()>& showCurrent) override {
+  bool showTimed(bool wait, const std::function<WriteResult()>& showCurrent) override {
     return shell_.showTimed(wait, showCurrent);
   }
   void pushStatus(std::string_view text) override { setStatus(std::string(text).c_str()); }
@@ -132,9 +132,9 @@ class ShellRunHooks : public OutputRunHooks {
 
 }  // namespace
 
-bool Shell::showTimed(bool wait, const std::function<bool()>& showCurrent) {
+bool Shell::showTimed(bool wait, const std::function<WriteResult()>& showCurrent) {
   if (wait) delayMs(delay.milliseconds);
-  const bool written = showCurrent();
+  const bool written = showCurrent() == WriteResult::ok;
   while (mainKeys.keyWaiting() != kKeyNone) {
     switch (scanCode(mainKeys.nextKey())) {
       case kScanEsc:
