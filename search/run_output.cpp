@@ -6,6 +6,7 @@
 
 #include "core/navigation.h"
 #include "core/notice.h"
+#include "search/hook_status.h"
 
 namespace tolvar {
 
@@ -31,7 +32,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
     if (written == WriteResult::ok) lastWritten = run.currentVerse;
     return written;
   };
-  run.hooks.pushStatus("Cease Slower Faster Quit");
+  const HookStatus status(run.hooks, "Cease Slower Faster Quit");
   switch (run.output.scope) {
     case OutputScope::context:
       run.currentVerse = run.search.frontMark;
@@ -66,7 +67,6 @@ void runOutput(OutputRun& run, OutputChannel& channel, bool wait) {
     }
   }
   run.currentVerse = lastWritten.value_or(before);
-  run.hooks.popStatus();
 }
 
 }  // namespace tolvar

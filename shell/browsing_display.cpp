@@ -164,7 +164,7 @@ void BrowsingDisplay::showContextLine() {
 }
 
 void BrowsingDisplay::modeMenu() {
-  setStatus(kModeMenuLine);
+  const StatusScope status(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
     case scanCodeOf('w'):
       setDisplayMode(kModeWord);
@@ -181,7 +181,6 @@ void BrowsingDisplay::modeMenu() {
     default:
       break;
   }
-  setStatus(nullptr);
 }
 
 void BrowsingDisplay::moveCurrentWord(std::int64_t by) {
@@ -262,8 +261,8 @@ void BrowsingDisplay::present(const VerseRef& ref) { (void)shell_.writeVerse(ref
 
 void BrowsingDisplay::clearVerseWindow() { verseWindow_.paintWindow(); }
 
-void BrowsingDisplay::pushStatus(std::string_view text) { setStatus(std::string(text).c_str()); }
+void BrowsingDisplay::pushStatus(std::string_view text) { tolvar::pushStatus(text); }
 
-void BrowsingDisplay::popStatus() { setStatus(nullptr); }
+void BrowsingDisplay::popStatus() { tolvar::popStatus(); }
 
 }  // namespace tolvar

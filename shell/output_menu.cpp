@@ -25,50 +25,50 @@ constexpr char kOutputExtension[] = ".out";
 }  // namespace
 
 void Shell::outputMenu() {
-  setStatus(kScopeMenuLine);
-  switch (scanCode(mainKeys.nextKey())) {
-    case scanCodeOf('h'):
-    case kScanF1:
-      showHelp(kOutputHelp);
-      setStatus(nullptr);
-      return;
-    case scanCodeOf('f'):
-      setStatus(kFormatMenuLine);
-      switch (scanCode(mainKeys.nextKey())) {
-        case scanCodeOf('c'):
-          output.layout = Layout::condensed;
-          break;
-        case scanCodeOf('e'):
-          output.layout = Layout::expanded;
-          break;
-        case scanCodeOf('h'):
-          output.toggleHighlights();
-          break;
-        default:
-          break;
+  // The menu's own line goes before the destination's comes.
+  {
+    const StatusScope menuLine(kScopeMenuLine);
+    switch (scanCode(mainKeys.nextKey())) {
+      case scanCodeOf('h'):
+      case kScanF1:
+        showHelp(kOutputHelp);
+        return;
+      case scanCodeOf('f'): {
+        // Both lines go on return: the Format line, then the menu's own.
+        const StatusScope formatLine(kFormatMenuLine);
+        switch (scanCode(mainKeys.nextKey())) {
+          case scanCodeOf('c'):
+            output.layout = Layout::condensed;
+            break;
+          case scanCodeOf('e'):
+            output.layout = Layout::expanded;
+            break;
+          case scanCodeOf('h'):
+            output.toggleHighlights();
+            break;
+          default:
+            break;
+        }
+        return;
       }
-      setStatus(nullptr);  // the Format line
-      setStatus(nullptr);  // the menu's own line
-      return;
-    case scanCodeOf('c'):
-      output.scope = OutputScope::context;
-      break;
-    case scanCodeOf('o'):
-      output.scope = OutputScope::oneVerse;
-      break;
-    case scanCodeOf('s'):
-      output.scope = OutputScope::selected;
-      break;
-    case scanCodeOf('n'):
-      output.scope = OutputScope::note;
-      break;
-    default:
-      setStatus(nullptr);
-      return;
+      case scanCodeOf('c'):
+        output.scope = OutputScope::context;
+        break;
+      case scanCodeOf('o'):
+        output.scope = OutputScope::oneVerse;
+        break;
+      case scanCodeOf('s'):
+        output.scope = OutputScope::selected;
+        break;
+      case scanCodeOf('n'):
+        output.scope = OutputScope::note;
+        break;
+      default:
+        return;
+    }
   }
-  setStatus(nullptr);
 
-  setStatus(kDestinationMenuLine);
+  const StatusScope destinationLine(kDestinationMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
     case scanCodeOf('s'):
       runOutput(display.screenChannel(), true);
@@ -111,7 +111,6 @@ void Shell::outputMenu() {
     default:
       break;
   }
-  setStatus(nullptr);
 }
 
 namespace {
@@ -123,8 +122,8 @@ class ShellRunHooks : public OutputRunHooks {
   bool showTimed(bool wait, const std::function<WriteResult()>& showCurrent) override {
     return shell_.showTimed(wait, showCurrent);
   }
-  void pushStatus(std::string_view text) override { setStatus(std::string(text).c_str()); }
-  void popStatus() override { setStatus(nullptr); }
+  void pushStatus(std::string_view text) override { tolvar::pushStatus(text); }
+  void popStatus() override { tolvar::popStatus(); }
 
  private:
   Shell& shell_;
