@@ -179,7 +179,8 @@ void HelpFile::showHelp(const char* topicName, KeySource& keys) {
     explicit Viewing(HelpFile& h) : help(h) {
       help.showing_ = true;
       pushCursor(true);
-      help.helpWindow_->showWindow();
+      // Without memory the text is written over the screen unsaved; the viewer works all the same.
+      (void)help.helpWindow_->showWindow();
     }
     ~Viewing() {
       help.helpWindow_->hideWindow();

@@ -105,10 +105,7 @@ void QuickKeyReader::showQuickKeyList() {
   }
   // The status line is popped before the list window goes, however the
   // loop is left.
-  struct StatusLine {
-    StatusLine() { setStatus("Save (Fn) Help"); }
-    ~StatusLine() { setStatus(nullptr); }
-  } status;
+  const StatusScope status("Save (Fn) Help");
   for (;;) {
     const std::uint8_t scan = scanCode(getKey());
     if (scan == kScanF1 || scan == scanCodeOf('h')) {

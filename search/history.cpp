@@ -2,6 +2,7 @@
 #include "search/history.h"
 
 #include "core/notice.h"
+#include "search/hook_status.h"
 #include "search/occurrences.h"
 
 namespace tolvar {
@@ -108,14 +109,13 @@ void nextHit(HitNavigation& nav) {
     notice().message("No active search list");
     return;
   }
-  nav.display.pushStatus("Please Wait");
+  const HookStatus status(nav.display, "Please Wait");
   if (!findNextMatch(nav.lists, nav.search, nav.currentVerse)) {
     notice().message("No more occurences");
   } else {
     show(nav);
     nav.searchHistory.recordHit(nav.currentVerse);
   }
-  nav.display.popStatus();
 }
 
 void previousHit(HitNavigation& nav) {

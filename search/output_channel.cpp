@@ -103,7 +103,8 @@ FileChannel::~FileChannel() {
 }
 
 void FileChannel::finish() {
-  if (!line_.empty()) writeBytes(line_);
+  // The rest of the line goes out if it can; a failure has nothing left to stop.
+  if (!line_.empty()) (void)writeBytes(line_);
   line_.clear();
   // A failed close of the output file has nothing left to undo: every
   // line was handed over, and a failed write ended the run already.
@@ -163,15 +164,15 @@ void FileChannel::endSpooler(int& status) {
   }
 }
 
-WriteFailed FileChannel::writeBytes(std::string_view bytes) {
+WriteResult FileChannel::writeBytes(std::string_view bytes) {
   if (handle_ != kNoFile) return writeFileBytes(bytes);
   if (spoolerSocket_ >= 0) return writeSpoolerBytes(bytes);
-  return true;
+  return WriteResult::failed;
 }
 
-WriteFailed FileChannel::writeSpoolerBytes(std::string_view bytes) {
+WriteResult FileChannel::writeSpoolerBytes(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (stopped_) return true;
+    if (stopped_) return WriteResult::failed;
     const ssize_t written = send(spoolerSocket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -179,21 +180,21 @@ WriteFailed FileChannel::writeSpoolerBytes(std::string_view bytes) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (stopAsked()) return true;
+      if (stopAsked()) return WriteResult::failed;
       // Wait until the spooler takes more, or the pause is over;
       // either way the next send tells.
       pollfd ready{spoolerSocket_, POLLOUT, 0};
       poll(&ready, 1, kSpoolerPollMs);
       continue;
     }
-    return true;  // the spooler has gone
+    return WriteResult::failed;  // the spooler has gone
   }
-  return false;
+  return WriteResult::ok;
 }
 
-WriteFailed FileChannel::writeFileBytes(std::string_view bytes) {
+WriteResult FileChannel::writeFileBytes(std::string_view bytes) {
   const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
-  if (done == bytes.size()) return false;
+  if (done == bytes.size()) return WriteResult::ok;
   // A write that stopped part way (a full disk, a file-size limit) is cut
   // off again, so the file ends on the last whole line. If that fails too
   // there is nothing left to try: the write has failed either way.
@@ -201,30 +202,36 @@ WriteFailed FileChannel::writeFileBytes(std::string_view bytes) {
   const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
   if (length >= static_cast<std::int64_t>(done))
     fs.truncate(handle_, length - static_cast<std::int64_t>(done));
-  return true;
+  return WriteResult::failed;
 }
 
-WriteFailed FileChannel::writeText(std::string_view text) {
+WriteResult FileChannel::writeText(std::string_view text) {
   if (static_cast<long>(column_) + static_cast<long>(text.size()) > kFileLineWidth) {
-    if (newLine()) return true;
+    if (newLine() == WriteResult::failed) return WriteResult::failed;
   }
   column_ += static_cast<int>(text.size());
-  if (!hasHandle()) return true;
+  if (!hasHandle()) return WriteResult::failed;
   line_.append(text);
-  return false;
+  return WriteResult::ok;
 }
 
-WriteFailed FileChannel::newLine() {
+WriteResult FileChannel::newLine() {
   column_ = 0;
-  if (!hasHandle()) return true;
+  if (!hasHandle()) return WriteResult::failed;
   line_.push_back('\n');
-  const WriteFailed failed = writeBytes(line_);
+  const WriteResult result = writeBytes(line_);
   line_.clear();
-  return failed;
+  return result;
 }
 
-WriteFailed EditorChannel::writeText(std::string_view text) { return !editor_.insertText(text); }
+namespace {
 
-WriteFailed EditorChannel::newLine() { return !editor_.insertText(kEditorParagraphEnd); }
+WriteResult insertResult(bool inserted) { return inserted ? WriteResult::ok : WriteResult::failed; }
+
+}  // namespace
+
+WriteResult EditorChannel::writeText(std::string_view text) { return insertResult(editor_.insertText(text)); }
+
+WriteResult EditorChannel::newLine() { return insertResult(editor_.insertText(kEditorParagraphEnd)); }
 
 }  // namespace tolvar

@@ -15,8 +15,12 @@
 
 namespace tolvar {
 
-// The result of a channel's writes: true means the write failed.
-using WriteFailed = bool;
+// The result of a channel's writes, and of everything that writes through one.
+// (clang-format would take the attribute for part of a braced initialiser and
+// close up the braces.)
+// clang-format off
+enum class [[nodiscard]] WriteResult { ok, failed };
+// clang-format on
 
 class OutputChannel {
  public:
@@ -28,10 +32,10 @@ class OutputChannel {
   // whole program.
   const VerseRef& lastVerseOutput() const { return lastVerseOutput_; }
   void setLastVerseOutput(const VerseRef& verse) { lastVerseOutput_ = verse; }
-  // Writes one piece of text; true when it failed.
-  virtual WriteFailed writeText(std::string_view text) = 0;
-  // Ends the line; true when it failed.
-  virtual WriteFailed newLine() = 0;
+  // Writes one piece of text.
+  virtual WriteResult writeText(std::string_view text) = 0;
+  // Ends the line.
+  virtual WriteResult newLine() = 0;
   // Switches highlighting of the following text on or off.
   virtual void highlight(bool on) = 0;
 
@@ -106,19 +110,19 @@ class FileChannel : public OutputChannel {
   int column() const { return column_; }
 
   // Adds the piece to the line (ending the line first if it does not fit).
-  WriteFailed writeText(std::string_view text) override;
+  WriteResult writeText(std::string_view text) override;
   // Resets the column and writes the line with its line feed.
-  WriteFailed newLine() override;
+  WriteResult newLine() override;
   // Files and the printer show no highlighting.
   void highlight(bool) override {}
 
  private:
-  WriteFailed writeBytes(std::string_view bytes);
+  WriteResult writeBytes(std::string_view bytes);
   // Writes to the disk file; a line written only in part is cut off again.
-  WriteFailed writeFileBytes(std::string_view bytes);
+  WriteResult writeFileBytes(std::string_view bytes);
   // Writes to the spooler without blocking, asking shouldStop_ while it
   // takes nothing.
-  WriteFailed writeSpoolerBytes(std::string_view bytes);
+  WriteResult writeSpoolerBytes(std::string_view bytes);
   // True (and stopped_ set) when shouldStop_ asks for a stop.
   bool stopAsked();
   // Waits for the spooler to end and reports a failure.
@@ -155,9 +159,9 @@ constexpr std::string_view kEditorParagraphEnd = "\r\n\r\n";
 class EditorChannel : public OutputChannel {
  public:
   explicit EditorChannel(TextInserter& editor) : editor_(editor) {}
-  WriteFailed writeText(std::string_view text) override;
+  WriteResult writeText(std::string_view text) override;
   // Inserts a paragraph end (kEditorParagraphEnd).
-  WriteFailed newLine() override;
+  WriteResult newLine() override;
   void highlight(bool) override {}
 
  private:

@@ -6,6 +6,7 @@
 
 #include "core/navigation.h"
 #include "core/notice.h"
+#include "search/hook_status.h"
 
 namespace tolvar {
 
@@ -15,21 +16,23 @@ void TimedDelay::slower() {
   if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
 }
 
-bool OutputRunHooks::showTimed(Pacing, const std::function<bool()>& showCurrent) { return showCurrent(); }
+bool OutputRunHooks::showTimed(Pacing, const std::function<WriteResult()>& showCurrent) {
+  return showCurrent() == WriteResult::ok;
+}
 
 void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
   // The run ends with the current verse on the last verse it wrote; when it
   // wrote none, the current verse stays where it was.
   const VerseRef before = run.currentVerse;
   std::optional<VerseRef> lastWritten;
-  const std::function<bool()> showCurrent = [&] {
+  const std::function<WriteResult()> showCurrent = [&] {
     const Highlighting highlighting = highlightingFor(run.output, run.currentWord, run.lists);
-    const bool written =
+    const WriteResult written =
         showCurrentVerse(run.currentVerse, channel, run.output, run.search.text, highlighting);
-    if (written) lastWritten = run.currentVerse;
+    if (written == WriteResult::ok) lastWritten = run.currentVerse;
     return written;
   };
-  run.hooks.pushStatus("Cease Slower Faster Quit");
+  const HookStatus status(run.hooks, "Cease Slower Faster Quit");
   switch (run.output.scope) {
     case OutputScope::context:
       run.currentVerse = run.search.frontMark;
@@ -44,7 +47,8 @@ void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
       }
       break;
     case OutputScope::oneVerse:
-      showCurrent();
+      // A single verse: no later verse for a failure to stop.
+      (void)showCurrent();
       break;
     case OutputScope::selected:
       startSearch(run.lists, run.search);
@@ -57,12 +61,12 @@ void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
       break;
     case OutputScope::note: {
       std::string text;
-      if (run.hooks.noteText(text) && !channel.writeText(text)) channel.newLine();
+      // The line end is the run's last write: a failure has nothing left to stop.
+      if (run.hooks.noteText(text) && channel.writeText(text) == WriteResult::ok) (void)channel.newLine();
       break;
     }
   }
   run.currentVerse = lastWritten.value_or(before);
-  run.hooks.popStatus();
 }
 
 }  // namespace tolvar

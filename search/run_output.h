@@ -45,11 +45,11 @@ class OutputRunHooks {
  public:
   virtual ~OutputRunHooks() = default;
   // Shows the current verse once (showTimed). showCurrent writes it to the
-  // run's channel and returns false when the output failed. Returns false
-  // to stop the run (the user quit, or the output failed). The shell's
-  // version waits for the delay when the run is timed and handles the keys
-  // typed meanwhile; the default returns showCurrent().
-  virtual bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent);
+  // run's channel. Returns false to stop the run (the user quit, or the
+  // output failed). The shell's version waits for the delay when the run is
+  // timed and handles the keys typed meanwhile; the default goes on while
+  // showCurrent() succeeds.
+  virtual bool showTimed(Pacing pacing, const std::function<WriteResult()>& showCurrent);
   // Around the whole run: "Cease Slower Faster Quit".
   virtual void pushStatus(std::string_view) {}
   virtual void popStatus() {}

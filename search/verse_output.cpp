@@ -71,33 +71,34 @@ bool OutputWordReader::next() {
   return true;
 }
 
-bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 const OutputSettings& settings, const ScriptureText& text,
-                 const Highlighting& highlighting) {
+WriteResult outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
+                        const OutputSettings& settings, const ScriptureText& text,
+                        const Highlighting& highlighting) {
   const bool expanded = settings.layout == Layout::expanded;
   const VerseRef& last = channel.lastVerseOutput();
   ReferenceForm form = ReferenceForm::full;
   if (!expanded && verse.book == last.book)
     form = verse.chapter != last.chapter ? ReferenceForm::chapterAndVerse : ReferenceForm::verseOnly;
-  if (channel.writeText(formatReference(verse, form))) return false;
-  if (expanded && channel.newLine()) return false;
+  if (channel.writeText(formatReference(verse, form)) == WriteResult::failed) return WriteResult::failed;
+  if (expanded && channel.newLine() == WriteResult::failed) return WriteResult::failed;
   OutputWordReader reader(text, tokens, highlighting);
   while (reader.next()) {
     channel.highlight(reader.highlighted());
-    if (channel.writeText(reader.piece())) return false;
+    if (channel.writeText(reader.piece()) == WriteResult::failed) return WriteResult::failed;
   }
   channel.highlight(false);
-  if (expanded && channel.newLine()) return false;
-  if (channel.newLine()) return false;
+  if (expanded && channel.newLine() == WriteResult::failed) return WriteResult::failed;
+  if (channel.newLine() == WriteResult::failed) return WriteResult::failed;
   channel.setLastVerseOutput(verse);
-  return true;
+  return WriteResult::ok;
 }
 
-bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
-                      ScriptureText& text, const Highlighting& highlighting) {
+WriteResult showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel,
+                             const OutputSettings& settings, ScriptureText& text,
+                             const Highlighting& highlighting) {
   VerseRef ref = currentVerse;
   const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
-  if (tokens == nullptr) return false;
+  if (tokens == nullptr) return WriteResult::failed;
   return outputVerse(tokens, currentVerse, channel, settings, text, highlighting);
 }
 

@@ -86,14 +86,17 @@ class OutputWordReader {
 // verse:), the pieces with their highlighting, highlighting off, the line
 // ends (Expanded: the end of the text line and an empty line; Condensed: one
 // line end). The Condensed prefix compares with the channel's last verse
-// output, and the verse becomes that once it is written whole. False as soon
-// as a write fails.
-bool outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
-                 const OutputSettings& settings, const ScriptureText& text, const Highlighting& highlighting);
+// output, and the verse becomes that once it is written whole. Stops with
+// WriteResult::failed as soon as a write fails.
+WriteResult outputVerse(const std::uint8_t* tokens, const VerseRef& verse, OutputChannel& channel,
+                        const OutputSettings& settings, const ScriptureText& text,
+                        const Highlighting& highlighting);
 
-// Reads the verse without range checks and writes it with outputVerse.
-bool showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel, const OutputSettings& settings,
-                      ScriptureText& text, const Highlighting& highlighting);
+// Reads the verse without range checks and writes it with outputVerse
+// (WriteResult::failed also when it cannot be read).
+WriteResult showCurrentVerse(const VerseRef& currentVerse, OutputChannel& channel,
+                             const OutputSettings& settings, ScriptureText& text,
+                             const Highlighting& highlighting);
 
 // "Memory available : <free KiB>K" for the account.
 std::string memoryReport(const MemoryAccount& account);

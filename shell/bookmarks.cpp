@@ -14,7 +14,7 @@ constexpr char kBookmarkHelp[] = "Bookmarks";
 }  // namespace
 
 void Shell::bookmarkMenu() {
-  setStatus(kBookmarkMenuLine);
+  const StatusScope status(kBookmarkMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
     case scanCodeOf('f'):
       frontMark = currentVerse;
@@ -48,7 +48,6 @@ void Shell::bookmarkMenu() {
       break;
   }
   display.showContextLine();
-  setStatus(nullptr);
 }
 
 }  // namespace tolvar

@@ -71,7 +71,8 @@ BrowsingDisplay::~BrowsingDisplay() {
 void BrowsingDisplay::placeVerseWindow(Rect outer) {
   verseWindow_.hideWindow();
   verseWindow_.moveWindow(outer, Framing::keep);
-  verseWindow_.showWindow();
+  // Without memory the verse is written over the screen unsaved; browsing goes on.
+  (void)verseWindow_.showWindow();
   showCurrentVerse();
 }
 
@@ -166,7 +167,7 @@ void BrowsingDisplay::showContextLine() {
 }
 
 void BrowsingDisplay::modeMenu() {
-  setStatus(kModeMenuLine);
+  const StatusScope status(kModeMenuLine);
   switch (scanCode(shell_.mainKeys.nextKey())) {
     case scanCodeOf('w'):
       setDisplayMode(DisplayMode::word);
@@ -183,7 +184,6 @@ void BrowsingDisplay::modeMenu() {
     default:
       break;
   }
-  setStatus(nullptr);
 }
 
 void BrowsingDisplay::moveCurrentWord(std::int64_t by) {
@@ -258,12 +258,14 @@ bool BrowsingDisplay::browseKey(std::uint8_t scan) {
   }
 }
 
-void BrowsingDisplay::present(const VerseRef& ref) { shell_.writeVerse(ref, screenChannel_); }
+// The screen's channel never fails a write, and a verse that cannot be read
+// shows nothing: there is no run here for a failure to stop.
+void BrowsingDisplay::present(const VerseRef& ref) { (void)shell_.writeVerse(ref, screenChannel_); }
 
 void BrowsingDisplay::clearVerseWindow() { verseWindow_.paintWindow(); }
 
-void BrowsingDisplay::pushStatus(std::string_view text) { setStatus(std::string(text).c_str()); }
+void BrowsingDisplay::pushStatus(std::string_view text) { tolvar::pushStatus(text); }
 
-void BrowsingDisplay::popStatus() { setStatus(nullptr); }
+void BrowsingDisplay::popStatus() { tolvar::popStatus(); }
 
 }  // namespace tolvar

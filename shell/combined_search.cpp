@@ -2,6 +2,7 @@
 // pattern of the combined search (generators, restricters, eliminators, or a
 // typed phrase), counts the verses that match it, and starts, continues or
 // backs up the search through its hits.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,10 +36,13 @@ class CombinedSearchDialog {
                 Rect{kSearchDialogTop, kSearchDialogLeft, kSearchDialogWidth, kSearchDialogHeight},
                 {.framed = true}) {}
 
-  // The dialog's loop, until Esc.
+  // The dialog, until Esc.
   void run();
 
  private:
+  // The dialog's loop of keys, until Esc, with the dialog's line on the
+  // status line (popped before the window is hidden).
+  void runKeys();
   // Opens the window when it is closed and draws the pattern into it.
   void redraw();
   // Writes a heading and the words of a list, each on a line of its own.
@@ -64,7 +68,13 @@ void CombinedSearchDialog::run() {
     lists.matchCount = -1;
     lists.rangeChanged = false;
   }
-  setStatus(kSearchDialogLine);
+  runKeys();
+  window_.hideWindow();
+}
+
+void CombinedSearchDialog::runKeys() {
+  SearchLists& lists = shell_.lists;
+  const StatusScope status(kSearchDialogLine);
   for (;;) {
     if (redrawPending_) {
       redraw();
@@ -76,7 +86,7 @@ void CombinedSearchDialog::run() {
       shell_.display.browseKey(scan);
       continue;
     }
-    if (scan == kScanEsc) break;
+    if (scan == kScanEsc) return;
     switch (scan) {
       case scanCodeOf('a'):
       case scanCodeOf('d'):
@@ -131,13 +141,12 @@ void CombinedSearchDialog::run() {
         break;
     }
   }
-  setStatus(nullptr);
-  window_.hideWindow();
 }
 
 void CombinedSearchDialog::redraw() {
   const SearchLists& lists = shell_.lists;
-  if (!window_.isShown()) window_.showWindow();
+  // Without memory the dialog is written over the screen unsaved and tried again at the next redraw.
+  if (!window_.isShown()) (void)window_.showWindow();
   window_.paintWindow();
   window_.writeString(kTitle);
   if (lists.radius != 0) {
@@ -170,7 +179,7 @@ void CombinedSearchDialog::writeList(std::string_view heading, const ItemList& l
 void CombinedSearchDialog::stepAside() { window_.hideWindow(); }
 
 void CombinedSearchDialog::count() {
-  setStatus(kPleaseWait);
+  const StatusScope status(kPleaseWait);
   const VerseRef before = shell_.currentVerse;
   countMatches(shell_.lists, shell_.searchContext(), shell_.currentVerse);
   // The count leaves the current verse on the last match: the verse window
@@ -181,7 +190,6 @@ void CombinedSearchDialog::count() {
   }
   // Also after "No active search list": the count of 0 shows at once.
   redrawPending_ = true;
-  setStatus(nullptr);
 }
 
 }  // namespace
@@ -193,33 +201,34 @@ PhraseAnswer askPhraseAnswer(Shell& shell) {
   return applyPhrase(shell.lists, shell.words(), typed) ? PhraseAnswer::applied : PhraseAnswer::rejected;
 }
 
-bool chooseListAndApply(Shell& shell, ListAction action) {
-  setStatus(kListChoiceLine);
-  ListChoice choice = ListChoice::generators;
-  for (bool chosen = false; !chosen;) {
+namespace {
+
+// Asks which list, with kListChoiceLine on the status line; none after Esc.
+std::optional<ListChoice> askListChoice(Shell& shell) {
+  const StatusScope status(kListChoiceLine);
+  for (;;) {
     switch (scanCode(shell.mainKeys.nextKey())) {
       case kScanEsc:
-        setStatus(nullptr);
-        return false;
+        return std::nullopt;
       case scanCodeOf('g'):
-        choice = ListChoice::generators;
-        chosen = true;
-        break;
+        return ListChoice::generators;
       case scanCodeOf('r'):
-        choice = ListChoice::restricters;
-        chosen = true;
-        break;
+        return ListChoice::restricters;
       case scanCodeOf('e'):
-        choice = ListChoice::eliminators;
-        chosen = true;
-        break;
+        return ListChoice::eliminators;
       default:
         break;
     }
   }
-  setStatus(nullptr);
+}
+
+}  // namespace
+
+bool chooseListAndApply(Shell& shell, ListAction action) {
+  const std::optional<ListChoice> choice = askListChoice(shell);
+  if (!choice) return false;
   if (shell.currentWord != nullptr)
-    applyToList(shell.lists, choice, action, *shell.currentWord, shell.words());
+    applyToList(shell.lists, *choice, action, *shell.currentWord, shell.words());
   else
     shell.lists.phraseLength = 0;  // nothing to add or remove in an empty vocabulary
   return true;

@@ -14,7 +14,8 @@ constexpr char kGeneralHelp[] = "General";
 }  // namespace
 
 void Shell::mainMenu() {
-  setStatus(kMainMenuLine);
+  // The main menu's line stays at the bottom of the stack for good.
+  pushStatus(kMainMenuLine);
   display.showContextLine();
   for (;;) {
     const Key key = mainKeys.nextKey();

@@ -25,50 +25,50 @@ constexpr char kOutputExtension[] = ".out";
 }  // namespace
 
 void Shell::outputMenu() {
-  setStatus(kScopeMenuLine);
-  switch (scanCode(mainKeys.nextKey())) {
-    case scanCodeOf('h'):
-    case kScanF1:
-      showHelp(kOutputHelp);
-      setStatus(nullptr);
-      return;
-    case scanCodeOf('f'):
-      setStatus(kFormatMenuLine);
-      switch (scanCode(mainKeys.nextKey())) {
-        case scanCodeOf('c'):
-          output.layout = Layout::condensed;
-          break;
-        case scanCodeOf('e'):
-          output.layout = Layout::expanded;
-          break;
-        case scanCodeOf('h'):
-          output.toggleHighlights();
-          break;
-        default:
-          break;
+  // The menu's own line goes before the destination's comes.
+  {
+    const StatusScope menuLine(kScopeMenuLine);
+    switch (scanCode(mainKeys.nextKey())) {
+      case scanCodeOf('h'):
+      case kScanF1:
+        showHelp(kOutputHelp);
+        return;
+      case scanCodeOf('f'): {
+        // Both lines go on return: the Format line, then the menu's own.
+        const StatusScope formatLine(kFormatMenuLine);
+        switch (scanCode(mainKeys.nextKey())) {
+          case scanCodeOf('c'):
+            output.layout = Layout::condensed;
+            break;
+          case scanCodeOf('e'):
+            output.layout = Layout::expanded;
+            break;
+          case scanCodeOf('h'):
+            output.toggleHighlights();
+            break;
+          default:
+            break;
+        }
+        return;
       }
-      setStatus(nullptr);  // the Format line
-      setStatus(nullptr);  // the menu's own line
-      return;
-    case scanCodeOf('c'):
-      output.scope = OutputScope::context;
-      break;
-    case scanCodeOf('o'):
-      output.scope = OutputScope::oneVerse;
-      break;
-    case scanCodeOf('s'):
-      output.scope = OutputScope::selected;
-      break;
-    case scanCodeOf('n'):
-      output.scope = OutputScope::note;
-      break;
-    default:
-      setStatus(nullptr);
-      return;
+      case scanCodeOf('c'):
+        output.scope = OutputScope::context;
+        break;
+      case scanCodeOf('o'):
+        output.scope = OutputScope::oneVerse;
+        break;
+      case scanCodeOf('s'):
+        output.scope = OutputScope::selected;
+        break;
+      case scanCodeOf('n'):
+        output.scope = OutputScope::note;
+        break;
+      default:
+        return;
+    }
   }
-  setStatus(nullptr);
 
-  setStatus(kDestinationMenuLine);
+  const StatusScope destinationLine(kDestinationMenuLine);
   switch (scanCode(mainKeys.nextKey())) {
     case scanCodeOf('s'):
       runOutput(display.screenChannel(), Pacing::timed);
@@ -111,7 +111,6 @@ void Shell::outputMenu() {
     default:
       break;
   }
-  setStatus(nullptr);
 }
 
 namespace {
@@ -120,11 +119,11 @@ namespace {
 class ShellRunHooks : public OutputRunHooks {
  public:
   explicit ShellRunHooks(Shell& shell) : shell_(shell) {}
-  bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent) override {
+  bool showTimed(Pacing pacing, const std::function<WriteResult()>& showCurrent) override {
     return shell_.showTimed(pacing, showCurrent);
   }
-  void pushStatus(std::string_view text) override { setStatus(std::string(text).c_str()); }
-  void popStatus() override { setStatus(nullptr); }
+  void pushStatus(std::string_view text) override { tolvar::pushStatus(text); }
+  void popStatus() override { tolvar::popStatus(); }
 
  private:
   Shell& shell_;
@@ -132,9 +131,9 @@ class ShellRunHooks : public OutputRunHooks {
 
 }  // namespace
 
-bool Shell::showTimed(Pacing pacing, const std::function<bool()>& showCurrent) {
+bool Shell::showTimed(Pacing pacing, const std::function<WriteResult()>& showCurrent) {
   if (pacing == Pacing::timed) delayMs(delay.milliseconds);
-  const bool written = showCurrent();
+  const bool written = showCurrent() == WriteResult::ok;
   while (mainKeys.keyWaiting() != kKeyNone) {
     switch (scanCode(mainKeys.nextKey())) {
       case kScanEsc:

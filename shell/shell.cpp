@@ -72,7 +72,7 @@ void Shell::previousWordHit() {
 
 void Shell::reportMemory() { tolvar::reportMemory(words().account()); }
 
-bool Shell::writeVerse(const VerseRef& verse, OutputChannel& channel) {
+WriteResult Shell::writeVerse(const VerseRef& verse, OutputChannel& channel) {
   return showCurrentVerse(verse, channel, output, text(), highlightingFor(output, currentWord, lists));
 }
 

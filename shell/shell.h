@@ -101,13 +101,13 @@ class Shell {
 
   // --- verse output --------------------------------------------------------
   // Writes the verse to the channel in the current output format with the
-  // current highlighting; false when a write failed.
-  bool writeVerse(const VerseRef& verse, OutputChannel& channel);
+  // current highlighting.
+  WriteResult writeVerse(const VerseRef& verse, OutputChannel& channel);
   // Shows the current verse once with showCurrent (after the delay when
   // the run is timed) and handles the keys typed meanwhile through the main
   // quick-key reader: Esc or Q stop (false), F faster, S slower, C
   // "Waiting", others are ignored. False also when the output failed.
-  bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent);
+  bool showTimed(Pacing pacing, const std::function<WriteResult()>& showCurrent);
   // Sends the verses of the output scope through the channel, paced as
   // asked, with "Cease Slower Faster Quit" on the status line.
   void runOutput(OutputChannel& channel, Pacing pacing);

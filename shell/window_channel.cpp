@@ -5,14 +5,14 @@
 
 namespace tolvar {
 
-WriteFailed WindowChannel::writeText(std::string_view text) {
+WriteResult WindowChannel::writeText(std::string_view text) {
   window_.writeWords(text);
-  return false;
+  return WriteResult::ok;
 }
 
-WriteFailed WindowChannel::newLine() {
+WriteResult WindowChannel::newLine() {
   window_.lineFeed();
-  return false;
+  return WriteResult::ok;
 }
 
 void WindowChannel::highlight(bool on) { window_.setColour(on ? kColourHighlight : kColourVerse); }

@@ -12,9 +12,9 @@ class WindowChannel : public OutputChannel {
   // The window is not owned and must outlive the channel.
   explicit WindowChannel(TextWindow& window) : window_(window) {}
   // Writes word by word at the window's cursor; never fails.
-  WriteFailed writeText(std::string_view text) override;
+  WriteResult writeText(std::string_view text) override;
   // Moves to the start of the next line, scrolling at the bottom; never fails.
-  WriteFailed newLine() override;
+  WriteResult newLine() override;
   // Colour code 9 (highlight) when on, 8 (verse text) when off.
   void highlight(bool on) override;
 

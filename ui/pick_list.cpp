@@ -57,7 +57,8 @@ int PickList::runPickList(KeySource& keys, int initialValue, Key& lastKey) {
 
   TextWindow window(kColourPickList, Rect{row, column, width, height}, {.framed = true, .shadow = true});
   window.setCursorFollows(false);
-  window.showWindow();
+  // Without memory the list is written over the screen unsaved; the choice works all the same.
+  (void)window.showWindow();
 
   int16_t selected = static_cast<int16_t>(initialValue);
   if (initialValue < 0 || list.find(&selected) >= n) selected = itemOf(*list.front()).value();

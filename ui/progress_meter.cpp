@@ -34,7 +34,8 @@ void ProgressMeter::showMeter(bool on) {
     refreshScreen();
     return;
   }
-  window_->showWindow();
+  // Without memory the meter is written over the screen unsaved; the work it measures goes on.
+  (void)window_->showWindow();
   window_->setWindowCursor(0, (meterWidth_ - 2 - static_cast<int>(caption_.size())) / 2);
   window_->writeString(caption_);
   setMeter(0);

@@ -30,22 +30,29 @@ void paintTop() {
   s.window->writeString(s.texts.back());
 }
 
-}  // namespace
-
-void setStatus(const char* text) {
+// The stack, its window created on first use.
+StatusLine& createdLine() {
   StatusLine& s = line();
   if (!s.window) {
     s.window = std::make_unique<TextWindow>(kColourStatus, Rect{kStatusRow, 0, kScreenColumns, 1});
   }
-  if (text != nullptr) {
-    if (static_cast<int>(s.texts.size()) >= kStatusStackDepth) {
-      ++s.ignoredPushes;
-      return;
-    }
-    s.texts.emplace_back(text);
-    paintTop();
+  return s;
+}
+
+}  // namespace
+
+void pushStatus(std::string_view text) {
+  StatusLine& s = createdLine();
+  if (static_cast<int>(s.texts.size()) >= kStatusStackDepth) {
+    ++s.ignoredPushes;
     return;
   }
+  s.texts.emplace_back(text);
+  paintTop();
+}
+
+void popStatus() {
+  StatusLine& s = createdLine();
   if (s.ignoredPushes > 0) {
     --s.ignoredPushes;
     return;

@@ -33,7 +33,8 @@ TextWindow::TextWindow(std::uint8_t colour, Rect outer, WindowOptions options) :
   framed_ = options.framed && outer.width >= kMinimumFramedSize && outer.height >= kMinimumFramedSize;
   setArea(outer.top, outer.left, outer.width, outer.height);
   attribute_ = attributeOf(colour);
-  if (options.show) showWindow();
+  // A window that cannot be shown exists all the same; showing it later may work.
+  if (options.show) (void)showWindow();
 }
 
 TextWindow::~TextWindow() {
@@ -61,21 +62,21 @@ void TextWindow::savedArea(int& top, int& left, int& bottom, int& right) const {
   right = std::max(outerRight, std::min(outerRight + shadow, kScreenColumns - 1));
 }
 
-bool TextWindow::showWindow() {
+ShowResult TextWindow::showWindow() {
   if (isShown()) {
     // Showing twice would overwrite what the first show saved; just repaint.
     paintWindow();
-    return false;
+    return ShowResult::shown;
   }
   const int shadow = shadow_ ? kShadowCells : 0;
   int cells = (width_ + 2 + shadow) * (height_ + 2 + shadow);
   if (cells <= 0) cells = 1;
   savedScreen_.reset(new (std::nothrow) Cell[static_cast<std::size_t>(cells)]);
-  if (!savedScreen_) return true;
+  if (!savedScreen_) return ShowResult::failed;
   savedArea(savedTop_, savedLeft_, savedBottom_, savedRight_);
   saveRect(savedScreen_.get(), savedTop_, savedLeft_, savedRight_, savedBottom_);
   paintWindow();
-  return false;
+  return ShowResult::shown;
 }
 
 void TextWindow::hideWindow() {

@@ -55,6 +55,13 @@ enum class Framing {
 // Longest text one write covers: one screen row.
 constexpr int kMaxWriteLength = kScreenColumns;
 
+// What showWindow did: showed the window, or failed to (no memory to save the
+// screen under it) and drew nothing. (clang-format would take the attribute
+// for part of a braced initialiser and close up the braces.)
+// clang-format off
+enum class [[nodiscard]] ShowResult { shown, failed };
+// clang-format on
+
 class TextWindow {
  public:
   // Creates the window on the outer rectangle `outer`. A width or height
@@ -72,8 +79,8 @@ class TextWindow {
   TextWindow& operator=(const TextWindow&) = delete;
 
   // Saves the screen under the window (shadow included) and paints it.
-  // Returns true when it failed (no memory) and nothing was drawn.
-  bool showWindow();
+  // ShowResult::failed when there was no memory and nothing was drawn.
+  ShowResult showWindow();
   // Puts back what the screen showed under the window; nothing when not shown.
   void hideWindow();
   // Draws shadow, cleared text area, frame and title; window cursor to (0, 0).

@@ -67,7 +67,7 @@ TEST(QuickKeyReader, RecordsThroughTheListAndPlaysBack) {
 // A menu as the program's menus are: its line on the status line, one key at
 // a time from the reader, commands by scan code, Esc to leave.
 std::string runMenu(QuickKeyReader& reader) {
-  setStatus("Alpha Beta");
+  const StatusScope status("Alpha Beta");
   std::string chosen;
   for (;;) {
     const Key key = reader.nextKey();
@@ -75,7 +75,6 @@ std::string runMenu(QuickKeyReader& reader) {
     if (scanCode(key) == 0x1E) chosen += 'A';
     if (scanCode(key) == 0x30) chosen += 'B';
   }
-  setStatus(nullptr);
   return chosen;
 }
 
@@ -201,7 +200,7 @@ TEST(QuickKeyReader, ListShowsTheQuickKeys) {
 TEST(QuickKeyReader, ListClosesOnAnyOtherKeyAndRestoresTheScreen) {
   ScreenHarness h;
   QuickKeyReader reader("");
-  setStatus("Menu");
+  pushStatus("Menu");
   const std::string before = h.row(6);
   h.type("<Alt-=><Esc>x");
   Key got = 0;

@@ -37,9 +37,15 @@ std::string readText(const std::string& path) {
   return s.str();
 }
 
+// Writes the text and a line end; the line end is not tried after a failed text.
+WriteResult writeLine(FileChannel& channel, std::string_view text) {
+  if (channel.writeText(text) == WriteResult::failed) return WriteResult::failed;
+  return channel.newLine();
+}
+
 std::string output(DataSet& data, const VerseRef& verse, OutputSettings& settings, const Highlighting& h,
                    RecordingChannel& channel) {
-  EXPECT_TRUE(showCurrentVerse(verse, channel, settings, data.text(), h));
+  EXPECT_EQ(showCurrentVerse(verse, channel, settings, data.text(), h), WriteResult::ok);
   return channel.all;
 }
 
@@ -100,14 +106,16 @@ TEST(VerseOutput, ExpandedToAFileGivesReferenceTextAndAnEmptyLine) {
   {
     FileChannel file(data.folder().file("verses.out"));
     ASSERT_TRUE(file.hasHandle());
-    EXPECT_TRUE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+    EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}),
+              WriteResult::ok);
   }
   EXPECT_EQ(readText(data.folder().file("verses.out")),
             "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n");
   {
     // Appended to; a line that would pass 80 characters breaks before the piece.
     FileChannel file(data.folder().file("verses.out"));
-    EXPECT_TRUE(showCurrentVerse(VerseRef{43, 3, 16}, file, settings, data.text(), Highlighting{}));
+    EXPECT_EQ(showCurrentVerse(VerseRef{43, 3, 16}, file, settings, data.text(), Highlighting{}),
+              WriteResult::ok);
   }
   const std::string text = readText(data.folder().file("verses.out"));
   EXPECT_EQ(text.substr(text.find("John")),
@@ -203,19 +211,22 @@ TEST(OutputChannels, FailuresStopTheVerse) {
   settings.layout = Layout::condensed;
   FileChannel none;
   EXPECT_FALSE(none.hasHandle());
-  EXPECT_TRUE(none.writeText("x"));
-  EXPECT_TRUE(none.newLine());
-  EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, none, settings, data.text(), Highlighting{}));
+  EXPECT_EQ(none.writeText("x"), WriteResult::failed);
+  EXPECT_EQ(none.newLine(), WriteResult::failed);
+  EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, none, settings, data.text(), Highlighting{}),
+            WriteResult::failed);
   EXPECT_EQ(none.lastVerseOutput(), VerseRef{});
 
   SmallEditor editor(30);
   EditorChannel channel(editor);
-  EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, channel, settings, data.text(), Highlighting{}));
+  EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, channel, settings, data.text(), Highlighting{}),
+            WriteResult::failed);
   EXPECT_EQ(editor.content, "Genesis 1:1 In the beginning ");  // stops at the piece that does not fit
   SmallEditor roomy(1000);
   EditorChannel roomyChannel(roomy);
   settings.layout = Layout::expanded;
-  EXPECT_TRUE(showCurrentVerse(VerseRef{1, 1, 1}, roomyChannel, settings, data.text(), Highlighting{}));
+  EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, roomyChannel, settings, data.text(), Highlighting{}),
+            WriteResult::ok);
   EXPECT_EQ(roomy.content.substr(0, 16), "Genesis 1:1 \r\n\r\n");
 
   // A disk that fails after the first write (the reference line): the
@@ -225,7 +236,8 @@ TEST(OutputChannels, FailuresStopTheVerse) {
   ScopedFileSystem scoped(faulty);
   {
     FileChannel file(data.folder().file("fail.out"));
-    EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+    EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}),
+              WriteResult::failed);
   }
   EXPECT_EQ(readText(data.folder().file("fail.out")), "Genesis 1:1 \n");
 }
@@ -258,7 +270,8 @@ TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
       ScopedFileSystem scoped(faulty);
       FileChannel file(path);
       OutputSettings settings;
-      EXPECT_FALSE(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}));
+      EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}),
+                WriteResult::failed);
     }
     EXPECT_EQ(readText(path), c.expected);
   }
@@ -295,7 +308,8 @@ TEST(OutputChannels, PrinterWritesIntoTheSpooler) {
       FileChannel printer{FileChannel::Printer{}};
       ASSERT_TRUE(printer.hasHandle());
       OutputSettings settings;
-      EXPECT_TRUE(showCurrentVerse(VerseRef{1, 1, 1}, printer, settings, data.text(), Highlighting{}));
+      EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, printer, settings, data.text(), Highlighting{}),
+                WriteResult::ok);
     }
     EXPECT_EQ(fake.printed(), "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n");
   }
@@ -305,7 +319,7 @@ TEST(OutputChannels, PrinterWritesIntoTheSpooler) {
   FileChannel printer{FileChannel::Printer{}};
   setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(printer.hasHandle());
-  EXPECT_TRUE(printer.writeText("x"));
+  EXPECT_EQ(printer.writeText("x"), WriteResult::failed);
 }
 
 TEST(OutputChannels, PrinterThatQuitsEarlyFailsItsWrites) {
@@ -324,7 +338,7 @@ TEST(OutputChannels, PrinterThatQuitsEarlyFailsItsWrites) {
     ASSERT_TRUE(printer.hasHandle());
     bool failed = false;
     const std::string line(70, 'x');
-    for (int i = 0; i < 20000 && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
+    for (int i = 0; i < 20000 && !failed; ++i) failed = writeLine(printer, line) == WriteResult::failed;
     EXPECT_TRUE(failed);  // and no SIGPIPE ended the test
   }
 }
@@ -352,8 +366,9 @@ TEST(OutputChannels, PrinterFailuresAreReported) {
       ScopedPath path(c.script ? fakeSpooler(folder.path(), "lpr", c.script) : folder.path());
       FileChannel printer{FileChannel::Printer{}};
       EXPECT_EQ(printer.hasHandle(), c.script != nullptr);
-      printer.writeText("A line.");
-      printer.newLine();
+      // Whether the line reaches the spooler does not matter: the notice is what is checked.
+      (void)printer.writeText("A line.");
+      (void)printer.newLine();
       printer.finish();
       EXPECT_FALSE(printer.hasHandle());
     }
@@ -389,7 +404,7 @@ TEST(OutputChannels, PrinterStopsWhileTheSpoolerHangs) {
     ASSERT_TRUE(printer.hasHandle());
     const std::string line(70, 'x');
     bool failed = false;
-    for (int i = 0; i < c.lines && !failed; ++i) failed = printer.writeText(line) || printer.newLine();
+    for (int i = 0; i < c.lines && !failed; ++i) failed = writeLine(printer, line) == WriteResult::failed;
     EXPECT_EQ(failed, c.writesFail);
     EXPECT_EQ(printer.stopped(), c.writesFail);
     printer.finish();
@@ -451,9 +466,9 @@ TEST(OutputRun, ScopesAndTheirMessages) {
 class CountingHooks : public OutputRunHooks {
  public:
   explicit CountingHooks(int stopAfter) : stopAfter(stopAfter) {}
-  bool showTimed(Pacing pacing, const std::function<bool()>& showCurrent) override {
+  bool showTimed(Pacing pacing, const std::function<WriteResult()>& showCurrent) override {
     waits += pacing == Pacing::timed ? 1 : 0;
-    if (!showCurrent()) return false;
+    if (showCurrent() == WriteResult::failed) return false;
     return ++shown < stopAfter;
   }
   void pushStatus(std::string_view text) override { status.emplace_back(text); }

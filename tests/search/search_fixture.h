@@ -123,14 +123,14 @@ class RecordingChannel : public OutputChannel {
     std::string text;
     bool highlighted;
   };
-  WriteFailed writeText(std::string_view text) override {
+  WriteResult writeText(std::string_view text) override {
     pieces.push_back({std::string(text), highlighted});
     all += text;
-    return false;
+    return WriteResult::ok;
   }
-  WriteFailed newLine() override {
+  WriteResult newLine() override {
     all += "\n";
-    return false;
+    return WriteResult::ok;
   }
   void highlight(bool on) override { highlighted = on; }
 

@@ -67,8 +67,9 @@ bool ShellSession::start() {
 }
 
 bool ShellSession::menu(std::string_view keys) {
-  // A run that ran out of keys left its menus' lines on the status stack:
-  // start each run with an empty one, as the program's only main menu does.
+  // A run that ran out of keys left the main menu's line on the status
+  // stack: start each run with an empty one, as the program's only main
+  // menu does.
   closeStatusLine();
   harness.type(keys);
   return harness.run([this] { shell->mainMenu(); });

@@ -24,7 +24,8 @@ TEST(WindowChannel, WrapsBetweenWordsAndHighlights) {
     OutputSettings settings;
     SearchLists lists;
     const Highlighting highlighting = highlightingFor(settings, &data.word("god"), lists);
-    EXPECT_TRUE(showCurrentVerse(VerseRef{1, 1, 1}, channel, settings, data.text(), highlighting));
+    EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, channel, settings, data.text(), highlighting),
+              WriteResult::ok);
     EXPECT_EQ(harness.screen().text(4, 24, 20), "Genesis 1:1         ");
     EXPECT_EQ(harness.screen().text(5, 24, 20), "In the beginning    ");
     EXPECT_EQ(harness.screen().text(6, 24, 20), "God created the     ");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,15 @@ class ListSource : public KeySource {
 
 TEST(StatusLineTest, PopShowsTheTextBelowAndTheLastPopLeavesTheRow) {
   ScreenHarness h;
-  setStatus("Main menu");
-  setStatus("Sub menu");
+  pushStatus("Main menu");
+  pushStatus("Sub menu");
   EXPECT_EQ(h.screen().text(24, 0, 10), "Sub menu  ");
   EXPECT_EQ(h.screen().attributeAt(24, 79), 0x1F);
-  setStatus(nullptr);
+  popStatus();
   EXPECT_EQ(h.screen().text(24, 0, 10), "Main menu ");
-  setStatus(nullptr);
+  popStatus();
   EXPECT_EQ(h.screen().text(24, 0, 10), "Main menu ") << "an emptied stack leaves the row";
-  setStatus(nullptr);  // popping an empty stack does nothing
+  popStatus();  // popping an empty stack does nothing
   EXPECT_EQ(statusDepth(), 0);
   closeStatusLine();
   EXPECT_EQ(windowCount(), 0);
@@ -66,24 +67,103 @@ TEST(StatusLineTest, PopShowsTheTextBelowAndTheLastPopLeavesTheRow) {
 
 TEST(StatusLineTest, PushesBeyondTheStackAreIgnoredAndStayBalanced) {
   ScreenHarness h;
-  for (int i = 0; i < kStatusStackDepth; ++i) setStatus(("Line " + std::to_string(i)).c_str());
-  setStatus("Line 10");
+  for (int i = 0; i < kStatusStackDepth; ++i) pushStatus("Line " + std::to_string(i));
+  pushStatus("Line 10");
   EXPECT_EQ(h.screen().text(24, 0, 7), "Line 9 ") << "the eleventh push is ignored";
   EXPECT_EQ(statusDepth(), kStatusStackDepth + 1);
-  setStatus(nullptr);  // pops the ignored push
+  popStatus();  // pops the ignored push
   EXPECT_EQ(h.screen().text(24, 0, 7), "Line 9 ");
-  setStatus(nullptr);
+  popStatus();
   EXPECT_EQ(h.screen().text(24, 0, 7), "Line 8 ");
 }
 
 TEST(StatusLineTest, TextIsCopied) {
   ScreenHarness h;
   char text[16] = "Search";
-  setStatus(text);
-  setStatus("Other");
+  pushStatus(text);
+  pushStatus("Other");
   std::strcpy(text, "Changed");
-  setStatus(nullptr);
+  popStatus();
   EXPECT_EQ(h.screen().text(24, 0, 7), "Search ");
+}
+
+// What row 24 shows (trailing spaces dropped) and the stack's depth.
+std::string statusSeen(const ScreenHarness& h) {
+  std::string text = h.screen().text(24, 0, 20);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text + " " + std::to_string(statusDepth());
+}
+
+using Note = std::function<void()>;
+
+// Holds "Line <level>" and, inside it, the lines up to last; notes the
+// status line innermost and after each of the two innermost lines goes.
+void nestLines(int level, int last, const Note& note) {
+  const StatusScope line("Line " + std::to_string(level));
+  if (level == last) {
+    note();
+    return;
+  }
+  nestLines(level + 1, last, note);
+  if (level >= last - 2) note();
+}
+
+// Holds "Sub" and leaves from inside a loop.
+void leaveEarly(const Note& note) {
+  const StatusScope sub("Sub");
+  for (int i = 0;; ++i) {
+    if (i == 2) return;
+    note();
+  }
+}
+
+TEST(StatusScopeTest, PushesOnEntryAndPopsHoweverTheScopeIsLeft) {
+  struct Case {
+    const char* what;
+    // Runs inside a scope that holds "Outer".
+    std::function<void(const Note&)> body;
+    std::vector<std::string> seen;  // statusSeen at each note
+  };
+  const std::vector<Case> cases = {
+      {"nested scopes",
+       [](const Note& note) {
+         {
+           const StatusScope inner("Inner");
+           note();
+           {
+             const StatusScope innermost("Innermost");
+             note();
+           }
+           note();
+         }
+         note();
+       },
+       {"Inner 2", "Innermost 3", "Inner 2", "Outer 1"}},
+      {"early return",
+       [](const Note& note) {
+         leaveEarly(note);
+         note();
+       },
+       {"Sub 2", "Sub 2", "Outer 1"}},
+      {"beyond the depth limit",
+       [](const Note& note) {
+         // Outer and Line 1 to Line 9 fill the stack; Line 10's push is ignored.
+         nestLines(1, kStatusStackDepth, note);
+         note();
+       },
+       {"Line 9 11", "Line 9 10", "Line 8 9", "Outer 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenHarness h;
+    std::vector<std::string> seen;
+    {
+      const StatusScope outer("Outer");
+      c.body([&] { seen.push_back(statusSeen(h)); });
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(statusSeen(h), "Outer 0") << "the last pop leaves the row";
+  }
 }
 
 // ---- Message box ----------------------------------------------------------

@@ -139,8 +139,8 @@ TEST(TextWindowTest, HideWithoutShowAndShowTwiceKeepTheScreenSafe) {
     TextWindow w(0, Rect{2, 2, 10, 5}, {.framed = true});
     w.hideWindow();
     EXPECT_TRUE(screenEquals(h, before));
-    EXPECT_FALSE(w.showWindow());
-    EXPECT_FALSE(w.showWindow());  // a second show only repaints
+    EXPECT_EQ(w.showWindow(), ShowResult::shown);
+    EXPECT_EQ(w.showWindow(), ShowResult::shown);  // a second show only repaints
   }
   EXPECT_TRUE(screenEquals(h, before));
 }
@@ -226,7 +226,7 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   ScreenHarness h;
   TextWindow w(0, Rect{2, 0, 32, 6}, {.framed = true});  // 30 x 4 text area
   w.setTitle("F1=Help", TitlePosition::bottomRight);
-  w.showWindow();
+  (void)w.showWindow();  // what it shows is checked below
   // free = 23, column 23 * 5 / 6 = 19: the title's left joint at text column 18.
   EXPECT_EQ(h.screen().textBytes(7, 1 + 18, 9),
             "\xB5"
@@ -237,11 +237,11 @@ TEST(TextWindowTest, TitlePositionsOnTheFrame) {
   EXPECT_EQ(w.cursorColumn(), 0);
   w.hideWindow();
   w.setTitle("Notes", TitlePosition::topCentre);  // free 25, column 12
-  w.showWindow();
+  (void)w.showWindow();                           // what it shows is checked below
   EXPECT_EQ(h.screen().textBytes(2, 1 + 11, 7), "\xB5Notes\xC6");
   w.hideWindow();
   w.setTitle("Ab", TitlePosition::topLeft);  // free 28, column 4
-  w.showWindow();
+  (void)w.showWindow();                      // what it shows is checked below
   EXPECT_EQ(h.screen().textBytes(2, 1 + 3, 4),
             "\xB5"
             "Ab"
@@ -252,7 +252,7 @@ TEST(TextWindowTest, TitleIsIgnoredWithoutFrame) {
   ScreenHarness h;
   TextWindow w(0, Rect{0, 0, 30, 2}, {.framed = true});
   w.setTitle("Title", TitlePosition::topLeft);
-  w.showWindow();
+  (void)w.showWindow();  // what it shows is checked below
   EXPECT_EQ(h.screen().row(0).find("Title"), std::string::npos);
 }
 
