@@ -28,7 +28,7 @@ class QuietNotice : public Notice {
 
 std::string kjvDir() {
   const char* dir = std::getenv("TOLVAR_KJV_DIR");
-  if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return "";
+  if (dir == nullptr || !fs::exists(fs::path(dir) / kConcordanceName)) return "";
   return fs::absolute(dir).string();
 }
 

@@ -32,7 +32,7 @@ class SilentNotice : public Notice {
 struct LoadedBible {
   LoadedBible() {
     const char* dir = std::getenv("TOLVAR_KJV_DIR");
-    if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return;
+    if (dir == nullptr || !fs::exists(fs::path(dir) / kConcordanceName)) return;
     fs::current_path(dir);
     concordance = std::make_unique<Concordance>();
     if (!concordance->open()) {
