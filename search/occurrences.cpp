@@ -128,14 +128,6 @@ void rewind(WordTable& table, WordRecord& word) {
   word.cursor->readPosition = 0;
 }
 
-bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
-  if (!loadOccurrences(table, word)) return true;
-  while (orderKey(word.cursor->verse) < orderKey(target)) {
-    if (!nextOccurrence(table, word, backMark)) break;
-  }
-  return notEqual(word.cursor->verse, target);
-}
-
 void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
   VerseRef previous{};
   if (!loadOccurrences(table, word)) return;
