@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentNotice : public Notice {
- public:
-  void message(std::string_view) override {}
-};
-
 // The King James data set, loaded once, with the current folder inside it
 // (the book files are read from the current folder).
 struct LoadedBible {
