@@ -27,8 +27,7 @@ Shell::Shell() : background(kColourBackground, 0, 0, kScreenColumns, kScreenRows
 Shell::~Shell() = default;
 
 void Shell::startUp(const StartupSettings& settings) {
-  // The editor's extension and buffer size wait for the built-in editor.
-  (void)settings;
+  this->settings = settings;
   titleWindow = std::make_unique<TextWindow>(kColourBackground | kColourReversed, 0, 0, kScreenColumns, 1,
                                              false, false, 0);
   titleWindow->paintWindow();

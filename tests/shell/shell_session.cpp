@@ -61,10 +61,10 @@ ShellSession::~ShellSession() {
   scopedNotice.reset();
 }
 
-bool ShellSession::start() {
-  return harness.run([this] {
+bool ShellSession::start(const StartupSettings& settings) {
+  return harness.run([this, &settings] {
     shell = std::make_unique<Shell>();
-    shell->startUp(StartupSettings{});
+    shell->startUp(settings);
   });
 }
 
