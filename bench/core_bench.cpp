@@ -21,14 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietNotice : public Notice {
- public:
-  void message(std::string_view) override {}
-};
-
 std::string kjvDir() {
   const char* dir = std::getenv("TOLVAR_KJV_DIR");
-  if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return "";
+  if (dir == nullptr || !fs::exists(fs::path(dir) / kConcordanceName)) return "";
   return fs::absolute(dir).string();
 }
 
@@ -58,8 +53,8 @@ class InKjvFolder {
 
  private:
   std::optional<InFolder> in_;
-  QuietNotice quiet_;
-  ScopedNotice scoped_{quiet_};
+  SilentNotice silent_;
+  ScopedNotice scoped_{silent_};
 };
 
 std::vector<std::string> kjvLines(const std::string& dir) {

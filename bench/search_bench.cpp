@@ -22,17 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentNotice : public Notice {
- public:
-  void message(std::string_view) override {}
-};
-
 // The King James data set, loaded once, with the current folder inside it
 // (the book files are read from the current folder).
 struct LoadedBible {
   LoadedBible() {
     const char* dir = std::getenv("TOLVAR_KJV_DIR");
-    if (dir == nullptr || !fs::exists(fs::path(dir) / "bible.ind")) return;
+    if (dir == nullptr || !fs::exists(fs::path(dir) / kConcordanceName)) return;
     fs::current_path(dir);
     concordance = std::make_unique<Concordance>();
     if (!concordance->open()) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/concordance.h"
 #include "search/output_channel.h"
 #include "shell/shell.h"
 #include "ui/display.h"
@@ -32,7 +33,7 @@ class DataFolder {
     path_ = pattern;
     for (const auto& entry : fs::directory_iterator(data)) {
       const std::string name = entry.path().filename().string();
-      if (name == "bible.ind" || (name.size() == 3 && name[0] == 'b'))
+      if (name == tolvar::kConcordanceName || (name.size() == 3 && name[0] == 'b'))
         fs::create_symlink(fs::absolute(entry.path()), path_ / name);
     }
     fs::current_path(path_);
@@ -50,7 +51,7 @@ class DataFolder {
 
 void BM_WholeBibleToDiskFile(benchmark::State& state) {
   const fs::path data = fs::absolute(kjvFolder());
-  if (!fs::exists(data / "bible.ind")) {
+  if (!fs::exists(data / tolvar::kConcordanceName)) {
     state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
     return;
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/os_file.h"
 
 namespace tolvar {
@@ -93,5 +94,19 @@ class BufferedFile {
   std::int32_t position_ = 0;
   bool empty_ = true;
 };
+
+// A little-endian integer of 16 or 32 bits read at the logical position,
+// which moves past it (core/byte_order.h has the byte order).
+inline std::uint16_t readU16(BufferedFile& f) {
+  std::uint8_t b[2];
+  f.read(b, 2);
+  return loadU16(b);
+}
+
+inline std::uint32_t readU32(BufferedFile& f) {
+  std::uint8_t b[4];
+  f.read(b, 4);
+  return loadU32(b);
+}
 
 }  // namespace tolvar

@@ -1,7 +1,8 @@
 // The notice interface: how core reports to whatever user interface is there.
 // Message boxes, the progress meter and the fatal-error path go through the
 // installed Notice; the shell installs one built on its message box and
-// meter, the command-line tools use the default one that writes to stderr.
+// meter, the command-line tools use the default one that writes to stderr,
+// and the benchmarks a silent one.
 #pragma once
 
 #include <functional>
@@ -25,6 +26,13 @@ class Notice {
 class StderrNotice : public Notice {
  public:
   void message(std::string_view text) override;
+};
+
+// Drops messages and ignores the progress meter, for runs that nobody reads
+// (the benchmarks).
+class SilentNotice : public Notice {
+ public:
+  void message(std::string_view) override {}
 };
 
 // The installed notice (a StderrNotice unless another was installed).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/notice.h"
 
 namespace tolvar {
@@ -12,16 +13,10 @@ namespace {
 
 constexpr std::uint16_t kMaxChaptersOrVerses = 255;
 constexpr std::uint8_t kLast = 255;
-constexpr std::uint8_t kFirstWordByte = 0x40;
 
-std::int32_t toI32(const std::uint8_t* b) {
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) |
-                                   (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24));
-}
+std::int32_t toI32(const std::uint8_t* b) { return static_cast<std::int32_t>(loadU32(b)); }
 
-std::uint16_t toU16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
-
-std::int16_t toI16(const std::uint8_t* b) { return static_cast<std::int16_t>(toU16(b)); }
+std::int16_t toI16(const std::uint8_t* b) { return static_cast<std::int16_t>(loadU16(b)); }
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -83,16 +78,17 @@ void ScriptureText::damaged() const {
 
 void ScriptureText::readChapterTable() {
   if (chapterTableRead_) return;
-  std::uint8_t b[2];
-  if (!readAt(0, b, 2)) damaged();
-  std::uint16_t chapters = toU16(b);
+  std::uint8_t b[kTableCountBytes];
+  if (!readAt(0, b, kTableCountBytes)) damaged();
+  std::uint16_t chapters = loadU16(b);
   if (chapters > kMaxChaptersOrVerses) damaged();
-  std::vector<std::uint8_t> table(4 * std::size_t{chapters});
-  if (chapters > 0 && !readAt(2, table.data(), table.size())) damaged();
+  std::vector<std::uint8_t> table(kChapterEntryBytes * std::size_t{chapters});
+  if (chapters > 0 && !readAt(kTableCountBytes, table.data(), table.size())) damaged();
   chapterBlocks_.resize(chapters);
   for (std::size_t c = 0; c < chapters; ++c) {
-    // Relative to the end of the entry, which is 2 + 4(c + 1).
-    chapterBlocks_[c] = static_cast<std::int64_t>(2 + 4 * (c + 1)) + toI32(&table[4 * c]);
+    // Relative to the end of the entry.
+    const std::size_t entryEnd = kTableCountBytes + kChapterEntryBytes * (c + 1);
+    chapterBlocks_[c] = static_cast<std::int64_t>(entryEnd) + toI32(&table[kChapterEntryBytes * c]);
   }
   chapterTableRead_ = true;
 }
@@ -100,15 +96,15 @@ void ScriptureText::readChapterTable() {
 void ScriptureText::readVerseTable(std::uint8_t chapter) {
   if (tableChapter_ == chapter) return;
   std::int64_t block = chapterBlocks_[chapter - 1];
-  std::uint8_t b[2];
-  if (!readAt(block, b, 2)) damaged();
-  std::uint16_t verses = toU16(b);
+  std::uint8_t b[kTableCountBytes];
+  if (!readAt(block, b, kTableCountBytes)) damaged();
+  std::uint16_t verses = loadU16(b);
   if (verses > kMaxChaptersOrVerses) damaged();
-  std::uint8_t table[2 * (kMaxChaptersOrVerses + 1)];
-  std::size_t size = 2 * (std::size_t{verses} + 1);
-  if (!readAt(block + 2, table, size)) damaged();
+  std::uint8_t table[kVerseEntryBytes * (kMaxChaptersOrVerses + 1)];
+  std::size_t size = kVerseEntryBytes * (std::size_t{verses} + 1);
+  if (!readAt(block + kTableCountBytes, table, size)) damaged();
   verseOffsets_.resize(verses + 1);
-  for (std::size_t v = 0; v <= verses; ++v) verseOffsets_[v] = toI16(&table[2 * v]);
+  for (std::size_t v = 0; v <= verses; ++v) verseOffsets_[v] = toI16(&table[kVerseEntryBytes * v]);
   tableBlock_ = block;
   tableChapter_ = chapter;
 }
@@ -167,8 +163,9 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, VerseCheck check) {
 
   std::int16_t a = verseOffsets_[ref.verse - 1];
   std::int16_t b = verseOffsets_[ref.verse];
-  std::int64_t start = tableBlock_ + 2 + 2 * std::int64_t{ref.verse} + a;
-  std::int64_t length = std::int64_t{b} - a + 2;
+  // Each distance counts from the end of its entry.
+  std::int64_t start = tableBlock_ + kTableCountBytes + kVerseEntryBytes * std::int64_t{ref.verse} + a;
+  std::int64_t length = std::int64_t{b} - a + kVerseEntryBytes;
   if (length < 0 || length > static_cast<std::int64_t>(kMaxVerseTokens)) damaged();
   if (length > 0 && !readAt(start, buffer_, static_cast<std::size_t>(length))) damaged();
 
@@ -179,8 +176,8 @@ const std::uint8_t* ScriptureText::readVerse(VerseRef& ref, VerseCheck check) {
       continue;
     }
     if (i + 1 >= length) damaged();
-    std::uint16_t value = static_cast<std::uint16_t>((buffer_[i] << 8) | buffer_[i + 1]);
-    if (value != kVerseEnd && (value & 0x3FFF) >= words_.count()) damaged();
+    std::uint16_t value = loadBigU16(&buffer_[i]);
+    if (value != kVerseEnd && (value & kWordIndexMask) >= words_.count()) damaged();
     i += 2;
   }
   buffer_[length] = 0xFF;
@@ -192,15 +189,15 @@ WordRecord* ScriptureText::nextWord(const std::uint8_t*& position, std::string& 
                                     int& caseCode) const {
   const std::uint8_t* p = position;
   while (*p < kFirstWordByte) separators.push_back(static_cast<char>(*p++));
-  std::uint16_t value = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+  std::uint16_t value = loadBigU16(p);
   if (value == kVerseEnd) {
     // Stay on the end, so that asking again keeps giving the end.
     position = p;
     return nullptr;
   }
-  caseCode = p[0] >> 6;
+  caseCode = value >> kCaseCodeShift;
   position = p + 2;
-  return words_.recordAt(value & 0x3FFF);
+  return words_.recordAt(value & kWordIndexMask);
 }
 
 void appendWordText(const WordRecord& record, int caseCode, std::string& output) {

@@ -51,6 +51,18 @@
 
 namespace tolvar {
 
+// The fields of the book file's tables above, for its reader and its builder.
+constexpr int kTableCountBytes = 2;    // the chapter count N, a block's verse count M
+constexpr int kChapterEntryBytes = 4;  // an entry of the chapter table
+constexpr int kVerseEntryBytes = 2;    // an entry of a block's verse table
+// The farthest a verse entry's signed 16-bit distance reaches.
+constexpr std::int64_t kMaxVerseDistance = INT16_MAX;
+// The tokens: bytes below kFirstWordByte are separators; a word token holds
+// its case code from bit kCaseCodeShift on and the word's index below it.
+constexpr std::uint8_t kFirstWordByte = 0x40;
+constexpr int kCaseCodeShift = 14;
+constexpr std::uint16_t kWordIndexMask = 0x3FFF;
+
 constexpr std::size_t kVerseBufferSize = 1024;
 constexpr std::size_t kMaxVerseTokens = kVerseBufferSize - 2;
 constexpr std::uint16_t kVerseEnd = 0xFFFF;

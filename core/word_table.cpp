@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/notice.h"
 
 namespace tolvar {
@@ -14,21 +15,6 @@ constexpr const char* kDamagedIndex = "Damaged bible.ind";
 constexpr std::uint32_t kProgressWordsPerPercent = 128;
 
 unsigned char foldUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
-std::uint16_t readU16(BufferedFile& f) {
-  std::uint8_t b[2];
-  f.read(b, 2);
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::uint32_t readU32(BufferedFile& f) {
-  std::uint8_t b[4];
-  f.read(b, 4);
-  return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-         (std::uint32_t{b[3]} << 24);
-}
-
-std::uint16_t toU16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
 
 // The fields of a vocabulary entry other than its text: the text length,
 // the frequency and the data length.
@@ -54,12 +40,11 @@ inline void copyText(char* to, const std::uint8_t* from, std::size_t n) {
   }
 }
 
-// A book file name may not lead out of the current folder.
-bool acceptableFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos;
-}
-
 }  // namespace
+
+bool acceptableBookFileName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos;
+}
 
 int compareWords(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
@@ -95,7 +80,7 @@ void WordTable::loadBookFiles() {
       if (name.size() == kMaxBookFileName) fatalError(kDamagedIndex);
       name.push_back(c);
     }
-    if (!acceptableFileName(name)) fatalError(kDamagedIndex);
+    if (!acceptableBookFileName(name)) fatalError(kDamagedIndex);
     bookFiles_.push_back(std::move(name));
   }
 }
@@ -141,7 +126,7 @@ void WordTable::load() {
     WordRecord& r = records_[i];
     const std::int64_t at = f.position();
     const std::uint8_t* entry = entryBytes(f, 2, scratch);
-    const std::uint16_t length = toU16(entry);
+    const std::uint16_t length = loadU16(entry);
     if (length < 1 || length > kMaxWordLength || at + 2 + length > size) fatalError(kDamagedIndex);
     char* text = poolText(length);
     if (text == nullptr) fatalError("Too Little memory");
@@ -150,8 +135,8 @@ void WordTable::load() {
     text[length] = '\0';
     r.text = text;
     r.length = length;
-    r.frequency = toU16(entry + 2 + length);
-    const std::uint16_t dataLength = toU16(entry + 4 + length);
+    r.frequency = loadU16(entry + 2 + length);
+    const std::uint16_t dataLength = loadU16(entry + 4 + length);
     // Bytes beyond the end of the file read as 0, and an entry cut short
     // there puts its data beyond the end.
     const std::int64_t data = at + kWordHeaderSize + length;

@@ -47,6 +47,10 @@ constexpr std::size_t kMaxBookFileName = 3;
 constexpr int kMaxBooks = 255;
 constexpr std::size_t kStringPoolBlock = 2048;
 
+// Whether a name from the book file list is one that readers take: not
+// empty, and not leading out of the current folder (no '/').
+bool acceptableBookFileName(std::string_view name);
+
 // Compares two word texts in the vocabulary's order: byte by byte after
 // folding a to z to upper case, unsigned; a text sorts before every longer
 // text that starts with it. Negative, 0 or positive like strcmp.

@@ -13,8 +13,6 @@
 namespace tolvar {
 namespace {
 
-constexpr std::uint8_t kSpaceRun = 0xFF;
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameIgnoringCase(std::string_view a, const char* b) {
@@ -88,9 +86,7 @@ bool HelpFile::readTable() {
     if (position + 1 + length + 2 > size) return false;
     stream_.read(topic.name, length);
     topic.name[length] = '\0';
-    std::uint8_t textLength[2];
-    stream_.read(textLength, 2);
-    topic.length = static_cast<std::uint16_t>(textLength[0] | (textLength[1] << 8));
+    topic.length = readU16(stream_);
     topic.position = position + 1 + length + 2;
     if (topic.position + static_cast<std::int32_t>(topic.length) > size) return false;
     position = topic.position + topic.length;
@@ -145,7 +141,7 @@ std::vector<std::string> HelpFile::layoutTopic(int index) {
     };
     for (int i = 0; i < length && !full; ++i) {
       const std::uint8_t byte = text_[static_cast<std::size_t>(i)];
-      if (byte != kSpaceRun) {
+      if (byte != kHelpSpaceRun) {
         put(static_cast<char>(byte));
         continue;
       }

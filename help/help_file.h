@@ -2,30 +2,8 @@
 // keeps its table of topics, and shows a topic in the help window beside a
 // sorted pick list of all topics, from which the user can go to any other.
 //
-// Help file, little-endian, produced by tolvar-help from help/texts/help.txt:
-//
-// | offset | size | content                                                  |
-// |--------|------|----------------------------------------------------------|
-// | 0      | 1    | N, the number of topics, 1 to 127                        |
-// | 1      | 1    | screen row of the help window's outer top-left corner    |
-// | 2      | 1    | screen column of that corner                             |
-// | 3      | 1    | width W of the help text area in columns                 |
-// | 4      | 1    | height H of the help text area in rows                   |
-// | 5      |      | N topic entries, one after the other                     |
-//
-// Topic entry:
-//
-// | size | content                                                   |
-// |------|-----------------------------------------------------------|
-// | 1    | length L of the topic name, 0 to 21                       |
-// | L    | the name, no terminator                                   |
-// | 2    | T, the length of the topic's text in bytes                |
-// | T    | the text: characters without line breaks, laid out in     |
-// |      | rows of exactly W characters; 0xFF n stands for n spaces  |
-//
-// Example: one topic "Hi" with the text "ab", then 5 spaces, then "cd", in a
-// window at row 1, column 20, 57 x 20:
-//   01 01 14 39 14   02 48 69   06 00   61 62 FF 05 63 64
+// The file's format and the limits it shares with the help compiler are in
+// help/help_format.h.
 //
 // Laying a topic out expands 0xFF n and inserts CR LF after every W
 // characters, into a buffer of kHelpLayoutBytes; line r of the result is
@@ -51,25 +29,15 @@
 #include <vector>
 
 #include "core/buffered_file.h"
+#include "help/help_format.h"
 #include "ui/keys.h"
 
 namespace tolvar {
 
 class TextWindow;
 
-constexpr char kHelpFileName[] = "marnoth.hlp";
-constexpr int kHelpMaxTopics = 127;
-constexpr int kHelpNameLength = 21;
-// Bytes of a topic's text that are read; longer texts are cut.
-constexpr int kHelpTextBytes = 2011;
-// Bytes of a laid-out topic: characters and the CR LF after each full row.
-constexpr int kHelpLayoutBytes = 2000;
 // Buffer of the help file's BufferedFile.
 constexpr int kHelpStreamBuffer = 512;
-// Screen column of the topic list's outer left edge.
-constexpr int kHelpListColumn = 1;
-// Bytes of the header at the start of the file.
-constexpr int kHelpHeaderBytes = 5;
 
 // One topic of the table.
 struct HelpTopic {

@@ -1,6 +1,7 @@
 // The quick-key table and its 220-byte file.
 #include "quickkeys/quick_key_table.h"
 
+#include "core/byte_order.h"
 #include "core/file_rewrite.h"
 #include "core/os_file.h"
 
@@ -14,10 +15,10 @@ void QuickKeyTable::fromBytes(const std::uint8_t* bytes, std::size_t size) {
   for (int k = 0; k < kQuickKeyRecords; ++k) {
     const std::uint8_t* at = image.data() + k * kQuickKeyRecordBytes;
     QuickKeyRecord& record = records_[static_cast<std::size_t>(k)];
-    record.count = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+    record.count = loadU16(at);
     if (record.count > kQuickKeyMaxKeys) record.count = 0;
     for (int i = 0; i < kQuickKeyMaxKeys; ++i)
-      record.keys[static_cast<std::size_t>(i)] = static_cast<Key>(at[2 + 2 * i] | (at[3 + 2 * i] << 8));
+      record.keys[static_cast<std::size_t>(i)] = static_cast<Key>(loadU16(at + 2 + 2 * i));
   }
 }
 
@@ -26,13 +27,9 @@ std::array<std::uint8_t, kQuickKeyFileSize> QuickKeyTable::toBytes() const {
   for (int k = 0; k < kQuickKeyRecords; ++k) {
     std::uint8_t* at = image.data() + k * kQuickKeyRecordBytes;
     const QuickKeyRecord& record = records_[static_cast<std::size_t>(k)];
-    at[0] = static_cast<std::uint8_t>(record.count & 0xFF);
-    at[1] = static_cast<std::uint8_t>(record.count >> 8);
-    for (int i = 0; i < kQuickKeyMaxKeys; ++i) {
-      Key key = record.keys[static_cast<std::size_t>(i)];
-      at[2 + 2 * i] = static_cast<std::uint8_t>(key & 0xFF);
-      at[3 + 2 * i] = static_cast<std::uint8_t>(key >> 8);
-    }
+    storeU16(at, record.count);
+    for (int i = 0; i < kQuickKeyMaxKeys; ++i)
+      storeU16(at + 2 + 2 * i, record.keys[static_cast<std::size_t>(i)]);
   }
   return image;
 }

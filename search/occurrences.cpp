@@ -13,12 +13,6 @@ std::uint8_t s4(unsigned v) { return static_cast<std::uint8_t>((v & 0x08) ? v | 
 std::uint8_t s6(unsigned v) { return static_cast<std::uint8_t>((v & 0x20) ? v | 0xC0 : v); }
 std::uint8_t s7(unsigned v) { return static_cast<std::uint8_t>((v & 0x40) ? v | 0x80 : v); }
 
-std::uint16_t readU16(BufferedFile& f) {
-  std::uint8_t b[2];
-  f.read(b, 2);
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
 }  // namespace
 
 bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
@@ -132,14 +126,6 @@ void rewind(WordTable& table, WordRecord& word) {
   if (!loadOccurrences(table, word)) return;
   word.cursor->verse = VerseRef{};
   word.cursor->readPosition = 0;
-}
-
-bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
-  if (!loadOccurrences(table, word)) return true;
-  while (orderKey(word.cursor->verse) < orderKey(target)) {
-    if (!nextOccurrence(table, word, backMark)) break;
-  }
-  return notEqual(word.cursor->verse, target);
 }
 
 void seekBefore(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {

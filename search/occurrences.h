@@ -128,11 +128,46 @@ inline bool nextOccurrence(WordTable& table, WordRecord& word, const VerseRef& b
   return orderKey(c.verse) <= orderKey(backMark);
 }
 
-// Moves forward while the cursor's verse is before target (stopping when
-// nextOccurrence fails); returns true if the verse then differs from target
+// Moves forward while the cursor's verse is before target, as nextOccurrence
+// would, stopping at the end of the data or at a verse after backMark (which
+// stays in the cursor); returns true if the verse then differs from target
 // (the word does not occur there), false if the word occurs in target.
 // Loads the list first if it is not loaded; true if that fails.
-bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark);
+//
+// The matcher tests every candidate verse against the restricters and the
+// eliminators with this walk, which for a pattern with common words decodes
+// tens of thousands of entries per search; so it is inline and works on the
+// verse as its order key and on a copy of the position, both kept in
+// registers. The one-byte entry (the verse moves on within the chapter, most
+// entries of a common word) is decoded on the key itself, every other entry
+// by the full decoder.
+inline bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
+  if (!loadOccurrences(table, word)) return true;
+  OccurrenceCursor& cursor = *word.cursor;
+  const std::uint32_t wanted = orderKey(target);
+  const std::uint32_t last = orderKey(backMark);
+  const std::uint8_t* data = cursor.data.data();
+  const std::size_t length = cursor.dataLength;
+  std::size_t position = cursor.readPosition;
+  std::uint32_t key = orderKey(cursor.verse);
+  while (key < wanted && position < length) {
+    const std::uint8_t b0 = data[position];
+    if ((b0 & 0xC0) == 0x80) {
+      key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
+      ++position;
+    } else {
+      VerseRef verse = fromOrderKey(key);
+      std::size_t next = position;
+      if (!decodeLongOccurrence(data, length, next, verse)) break;
+      position = next;
+      key = orderKey(verse);
+    }
+    if (key > last) break;
+  }
+  cursor.readPosition = static_cast<std::uint16_t>(position);
+  cursor.verse = fromOrderKey(key);
+  return cursor.verse != target;
+}
 
 // Places the cursor so that the next nextOccurrence delivers the first
 // occurrence at or after target.

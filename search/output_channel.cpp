@@ -10,34 +10,14 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <utility>
 
 #include "core/notice.h"
+#include "core/program_path.h"
 
 extern char** environ;
 
 namespace tolvar {
-
-namespace {
-
-// The full path of an executable named `name` in a folder of PATH, or "".
-std::string findOnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
-  std::string_view rest(path);
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    std::string candidate(folder.empty() ? std::string_view(".") : folder);
-    candidate.append("/").append(name);
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) return {};
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-}  // namespace
 
 FileChannel::FileChannel(const std::string& path) {
   handle_ = fileSystem().open(path, kOpenWrite | kOpenCreate | kOpenAppend);

@@ -120,43 +120,6 @@ void joinSearch(WordRecord& word, const SearchLists& lists, const SearchContext&
   }
 }
 
-// advanceTo for a loaded word, with the walk done here on the cursor: the
-// restricters and eliminators of a pattern with common words decode tens of
-// thousands of entries per search, and this loop is where the matcher spends
-// its time. Moves on while the cursor's verse is before target, stopping at
-// the end of the data or at a verse after the back mark (which stays in the
-// cursor); true if the word does not occur in target.
-inline bool skipTo(WordRecord& word, const VerseRef& target, const VerseRef& backMark) {
-  OccurrenceCursor& cursor = *word.cursor;
-  const std::uint32_t wanted = orderKey(target);
-  const std::uint32_t last = orderKey(backMark);
-  const std::uint8_t* data = cursor.data.data();
-  const std::size_t length = cursor.dataLength;
-  // The walk works on the verse as its order key and on a copy of the
-  // position, both kept in registers; the one-byte entry (the verse moves
-  // on within the chapter, most entries of a common word) is decoded on
-  // the key itself, every other entry by the full decoder.
-  std::size_t position = cursor.readPosition;
-  std::uint32_t key = orderKey(cursor.verse);
-  while (key < wanted && position < length) {
-    const std::uint8_t b0 = data[position];
-    if ((b0 & 0xC0) == 0x80) {
-      key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
-      ++position;
-    } else {
-      VerseRef verse = fromOrderKey(key);
-      std::size_t next = position;
-      if (!decodeLongOccurrence(data, length, next, verse)) break;
-      position = next;
-      key = orderKey(verse);
-    }
-    if (key > last) break;
-  }
-  cursor.readPosition = static_cast<std::uint16_t>(position);
-  cursor.verse = fromOrderKey(key);
-  return cursor.verse != target;
-}
-
 }  // namespace
 
 void prepareSearch(SearchLists& lists, const SearchContext& context) {
@@ -225,13 +188,13 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
          node = node->next()) {
       WordRecord& word = nodeWord(node);
       if (unloadable(word)) return false;
-      rejected = skipTo(word, candidate, context.backMark);
+      rejected = advanceTo(words, word, candidate, context.backMark);
     }
     for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected;
          node = node->next()) {
       WordRecord& word = nodeWord(node);
       if (unloadable(word)) return false;
-      rejected = !skipTo(word, candidate, context.backMark);
+      rejected = !advanceTo(words, word, candidate, context.backMark);
     }
     if (rejected) continue;
 

@@ -1,19 +1,19 @@
 // Verse output in the Expanded and Condensed layouts, with highlighting.
 #include "search/verse_output.h"
 
+#include "core/byte_order.h"
 #include "core/notice.h"
 
 namespace tolvar {
 
 namespace {
 
-constexpr std::uint8_t kFirstWordByte = 0x40;  // token bytes below this are separators
 constexpr char kOpeningBracket = '(';
 
 // Whether a word token follows the separators starting at position.
 bool wordFollows(const std::uint8_t* position) {
   while (*position < kFirstWordByte) ++position;
-  return !(position[0] == 0xFF && position[1] == 0xFF);
+  return loadBigU16(position) != kVerseEnd;
 }
 
 }  // namespace

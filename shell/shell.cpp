@@ -27,8 +27,7 @@ Shell::Shell() : background(kColourBackground, Rect{0, 0, kScreenColumns, kScree
 Shell::~Shell() = default;
 
 void Shell::startUp(const StartupSettings& settings) {
-  // The editor's extension and buffer size wait for the built-in editor.
-  (void)settings;
+  this->settings = settings;
   titleWindow =
       std::make_unique<TextWindow>(kColourBackground | kColourReversed, Rect{0, 0, kScreenColumns, 1});
   titleWindow->paintWindow();

@@ -64,10 +64,10 @@ class Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // The entry routine's start-up: title window with the banner and the
-  // hidden cursor, bible.ind (fatal "Could not find bible.ind" when it does
-  // not open), the book file list and the vocabulary with the progress
-  // meter, "jesus" as the current word, the Word display.
+  // The entry routine's start-up: the settings kept, title window with the
+  // banner and the hidden cursor, bible.ind (fatal "Could not find bible.ind"
+  // when it does not open), the book file list and the vocabulary with the
+  // progress meter, "jesus" as the current word, the Word display.
   void startUp(const StartupSettings& settings);
   // The entry routine's tear-down: the title window is closed.
   void tearDown();
@@ -138,6 +138,10 @@ class Shell {
   UiToolkitStep uiStep;
   QuickKeyReader editorKeys{kEditorQuickKeyFile};
 
+  // Set by the entry routine for its run: the settings it started with (the
+  // command line's), the default extension and the buffer size that the
+  // built-in editor will use.
+  StartupSettings settings;
   // Created by the entry routine for its run.
   std::unique_ptr<TextWindow> titleWindow;
   NoEditor fileEditor;

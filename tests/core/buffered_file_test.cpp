@@ -1,9 +1,11 @@
-// BufferedFile: reads and writes through the buffer, its system calls, and
-// its behaviour when the system calls fail.
+// BufferedFile: reads and writes through the buffer, its system calls, its
+// behaviour when the system calls fail, and the byte order of the integers
+// read through it.
 #include "core/buffered_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -303,6 +305,33 @@ TEST_F(BufferedFileTest, ExtremePositionsStayInRange) {
   EXPECT_EQ(f.position(), INT32_MAX);
   f.seek(INT32_MIN, 2);
   EXPECT_EQ(f.position(), INT32_MAX);
+}
+
+// The byte order of the files: what the writers put is what the loads and
+// the file's readers give back, low byte first (the word tokens high first).
+TEST_F(BufferedFileTest, IntegersAreLittleEndianBothWays) {
+  std::vector<std::uint8_t> bytes;
+  putU16(bytes, 0x1234);
+  putU32(bytes, 0x89ABCDEF);
+  putU16(bytes, 0x56789);  // only the low 16 bits
+  putBigU16(bytes, 0xC102);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0x89, 0x67, 0xC1, 0x02}));
+  EXPECT_EQ(loadU16(&bytes[0]), 0x1234);
+  EXPECT_EQ(loadU32(&bytes[2]), 0x89ABCDEFu);
+  EXPECT_EQ(loadBigU16(&bytes[8]), 0xC102);
+  std::vector<std::uint8_t> stored(bytes.size());
+  storeU16(&stored[0], 0x1234);
+  storeU32(&stored[2], 0x89ABCDEF);
+  storeU16(&stored[6], 0x56789);
+  std::copy(bytes.begin() + 8, bytes.end(), stored.begin() + 8);
+  EXPECT_EQ(stored, bytes);
+
+  writeFile("f", bytes);
+  BufferedFile f;
+  openFile(f, "f", 4);
+  EXPECT_EQ(readU16(f), 0x1234);
+  EXPECT_EQ(readU32(f), 0x89ABCDEFu);  // across the buffer's end
+  EXPECT_EQ(f.position(), 6);
 }
 
 }  // namespace

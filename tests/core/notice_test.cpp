@@ -1,4 +1,5 @@
-// The notice interface, fatal errors and the memory account.
+// The notice interface and its stderr and silent notices, fatal errors and
+// the memory account.
 #include "core/notice.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,26 @@ TEST(FatalError, AFatalErrorDuringTheCleanUpSkipsTheRest) {
 TEST(FatalError, EndsTheProcessWithCode6) {
   EXPECT_EXIT(fatalError("Internal error : Book Accounting"), ::testing::ExitedWithCode(6),
               "Internal error : Book Accounting");
+}
+
+// What the installed notice makes of a message and the progress meter: the
+// default one writes the message to stderr, the silent one nothing at all.
+TEST(Notice, StderrWritesMessagesAndSilentNothing) {
+  StderrNotice toStderr;
+  SilentNotice silent;
+  const struct {
+    Notice& installed;
+    const char* written;
+  } cases[] = {{toStderr, "Damaged bible.ind\n"}, {silent, ""}};
+  for (const auto& c : cases) {
+    ScopedNotice scoped(c.installed);
+    ::testing::internal::CaptureStderr();
+    notice().progressOpen("Loading data files");
+    notice().progressSet(50);
+    notice().progressClose();
+    notice().message("Damaged bible.ind");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.written);
+  }
 }
 
 TEST(MemoryAccount, ChargesAndBlocksCountAgainstTheLimit) {

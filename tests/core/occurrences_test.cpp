@@ -251,6 +251,74 @@ TEST_F(CursorTest, APurgeStartsTheListAgain) {
   EXPECT_FALSE(advanceTo(t(), *word, {1, 2, 3}, lastVerse));
 }
 
+// advanceTo walks a list as nextOccurrence steps through it, one entry at a
+// time: from every place in the list, to targets on, between and beyond its
+// verses, with the back mark anywhere. One list is a word's (ascending, in
+// the builder's shortest forms); the other is entries of every form in any
+// order, whose changes also wrap the bytes.
+TEST(AdvanceTo, WalksAsNextOccurrenceSteps) {
+  TempFolder folder;
+  FatalTrap trap;
+  std::mt19937 random(5);
+  auto byte = [&] { return static_cast<std::uint8_t>(random()); };
+  std::vector<std::uint8_t> ascending;
+  for (VerseRef at{}, next{};; at = next) {
+    const unsigned kind = random() % 40;
+    if (at.book == 0) {
+      next = firstVerse;
+    } else if (kind < 30 && at.verse < 190) {
+      next.verse = static_cast<std::uint8_t>(at.verse + 1 + random() % (kind == 0 ? 60 : 4));
+    } else if (kind < 39 && at.chapter < 180) {
+      next = {at.book, static_cast<std::uint8_t>(at.chapter + 1 + random() % (kind == 30 ? 70 : 2)),
+              static_cast<std::uint8_t>(1 + random() % 9)};
+    } else {
+      next = {static_cast<std::uint8_t>(at.book + 1 + random() % 3), 1, 1};
+    }
+    if (next.book > kBookTableSize) break;
+    ASSERT_TRUE(less(at, next));
+    encodeOccurrenceStep(at, next, ascending);
+  }
+  std::vector<std::uint8_t> arbitrary;
+  while (arbitrary.size() < 3000) {
+    const std::uint8_t lead = random() % 3 == 0 ? byte() : static_cast<std::uint8_t>(0x80 | (random() % 64));
+    arbitrary.push_back(lead);
+    for (std::size_t k = 1; k < occurrenceEntryLength(lead); ++k) arbitrary.push_back(byte());
+  }
+  writeFile(kConcordanceName, rawIndex({"b01"}, {{"arbitrary", 1, arbitrary}, {"ascending", 1, ascending}}));
+  Concordance concordance;
+  concordance.startUp();
+  WordTable& t = concordance.words();
+  const VerseRef beyondAll{255, 255, 255};
+  for (std::uint32_t index : {0u, 1u}) {
+    WordRecord& word = *t.recordAt(index);
+    SCOPED_TRACE(word.text);
+    rewind(t, word);
+    std::vector<std::pair<VerseRef, std::uint16_t>> places{{VerseRef{}, 0}};
+    while (nextOccurrence(t, word, beyondAll))
+      places.emplace_back(word.cursor->verse, word.cursor->readPosition);
+    ASSERT_EQ(places.back().second, word.cursor->dataLength);
+    auto someVerse = [&] {
+      return random() % 2 ? places[random() % places.size()].first : VerseRef{byte(), byte(), byte()};
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const auto& [verse, position] = places[random() % places.size()];
+      const VerseRef target = someVerse();
+      const VerseRef back = random() % 3 == 0 ? beyondAll : someVerse();
+      word.cursor->verse = verse;
+      word.cursor->readPosition = position;
+      while (orderKey(word.cursor->verse) < orderKey(target))
+        if (!nextOccurrence(t, word, back)) break;
+      const VerseRef stepped = word.cursor->verse;
+      const std::uint16_t steppedPosition = word.cursor->readPosition;
+      word.cursor->verse = verse;
+      word.cursor->readPosition = position;
+      ASSERT_EQ(advanceTo(t, word, target, back), stepped != target) << i;
+      ASSERT_EQ(word.cursor->verse, stepped) << i;
+      ASSERT_EQ(word.cursor->readPosition, steppedPosition) << i;
+    }
+  }
+}
+
 TEST(OccurrenceData, DamagedDataIsReported) {
   TempFolder folder;
   FatalTrap trap;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "quickkeys/quick_key_reader.h"
 #include "tests/support/screen_harness.h"
 #include "tools/helpc/help_compiler.h"
@@ -20,13 +21,6 @@ using test::ScreenHarness;
 using test::ScreenImage;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The compiler checks topics against the viewer's own limits.
-static_assert(kHelpCompilerMaxTopics == kHelpMaxTopics);
-static_assert(kHelpCompilerMaxNameLength == kHelpNameLength);
-static_assert(kHelpCompilerLayoutBytes == kHelpLayoutBytes);
-static_assert(kHelpCompilerMaxTextBytes == kHelpTextBytes);
-static_assert(kHelpCompilerListColumn == kHelpListColumn);
 
 void writeBytes(ScreenHarness& h, const Bytes& bytes) {
   h.writeFile(kHelpFileName, std::string(bytes.begin(), bytes.end()));
@@ -41,8 +35,7 @@ Bytes helpImage(int row, int column, int width, int height,
   for (const auto& [name, text] : topics) {
     out.push_back(static_cast<std::uint8_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
-    out.push_back(static_cast<std::uint8_t>(text.size() & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(text.size() >> 8));
+    putU16(out, static_cast<std::uint32_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
   }
   return out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "tests/support/screen_harness.h"
 #include "ui/dialogs.h"
 #include "ui/status_line.h"
@@ -256,13 +257,12 @@ TEST(QuickKeyReader, DamagedRecordCannotReplayItself) {
   // F3's record holds the key F3 itself and q; F4's holds F3 (a chain).
   std::vector<std::uint8_t> bytes(220, 0);
   auto put = [&](int record, int slot, Key key) {
-    bytes[static_cast<std::size_t>(22 * record + 2 + 2 * slot)] = static_cast<std::uint8_t>(key & 0xFF);
-    bytes[static_cast<std::size_t>(22 * record + 3 + 2 * slot)] = static_cast<std::uint8_t>(key >> 8);
+    storeU16(&bytes[static_cast<std::size_t>(kQuickKeyRecordBytes * record + 2 + 2 * slot)], key);
   };
-  bytes[22 * 2] = 2;
+  bytes[kQuickKeyRecordBytes * 2] = 2;
   put(2, 0, kKeyF3);
   put(2, 1, 0x1071);
-  bytes[22 * 3] = 1;
+  bytes[kQuickKeyRecordBytes * 3] = 1;
   put(3, 0, kKeyF3);
   h.writeFile(kMainQuickKeyFile, std::string(bytes.begin(), bytes.end()));
   QuickKeyReader reader(kMainQuickKeyFile);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/file_rewrite.h"
 #include "core/os_file.h"
 #include "tests/fixtures/fixtures.h"
@@ -89,8 +90,7 @@ TEST(QuickKeyTable, CountAboveTenIsTakenAsEmpty) {
   };
   for (const Case c : {Case{10, 10}, Case{11, 0}, Case{0xFFFF, 0}, Case{0x0100, 0}}) {
     std::vector<std::uint8_t> bytes(220, 0);
-    bytes[22 * 5] = static_cast<std::uint8_t>(c.count & 0xFF);
-    bytes[22 * 5 + 1] = static_cast<std::uint8_t>(c.count >> 8);
+    storeU16(&bytes[kQuickKeyRecordBytes * 5], c.count);
     QuickKeyTable table;
     table.fromBytes(bytes.data(), bytes.size());
     EXPECT_EQ(table.record(5).count, c.expected) << c.count;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -277,25 +276,24 @@ TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
   }
 }
 
-// A fake print spooler on PATH that copies its standard input to a file.
+// A fake print spooler on PATH (folder/bin, folder made when missing) that
+// copies its standard input to folder/printed.
 class FakeSpooler {
  public:
   FakeSpooler(const std::string& folder, const char* name)
-      : bin_(folder + "/bin"), out_(folder + "/printed") {
-    mkdir(folder.c_str(), 0755);
-    mkdir(bin_.c_str(), 0755);
-    const std::string script = bin_ + "/" + name;
-    writeFile(script, "#!/bin/sh\n/bin/cat > '" + out_ + "'\necho noise\necho noise >&2\n");
-    chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    saved_ = path ? path : "";
-    setenv("PATH", bin_.c_str(), 1);
-  }
-  ~FakeSpooler() { setenv("PATH", saved_.c_str(), 1); }
+      : out_(folder + "/printed"),
+        path_(
+            fakeSpooler(madeFolder(folder), name, "/bin/cat > '" + out_ + "'\necho noise\necho noise >&2")) {}
   std::string printed() const { return readText(out_); }
 
  private:
-  std::string bin_, out_, saved_;
+  static const std::string& madeFolder(const std::string& folder) {
+    mkdir(folder.c_str(), 0755);
+    return folder;
+  }
+
+  std::string out_;
+  ScopedPath path_;
 };
 
 TEST(OutputChannels, PrinterWritesIntoTheSpooler) {
@@ -313,11 +311,8 @@ TEST(OutputChannels, PrinterWritesIntoTheSpooler) {
     }
     EXPECT_EQ(fake.printed(), "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n");
   }
-  const char* path = std::getenv("PATH");
-  const std::string saved = path ? path : "";
-  setenv("PATH", data.folder().path().c_str(), 1);  // no spooler there
+  ScopedPath path(data.folder().path());  // no spooler there
   FileChannel printer{FileChannel::Printer{}};
-  setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(printer.hasHandle());
   EXPECT_EQ(printer.writeText("x"), WriteResult::failed);
 }
@@ -325,16 +320,9 @@ TEST(OutputChannels, PrinterWritesIntoTheSpooler) {
 TEST(OutputChannels, PrinterThatQuitsEarlyFailsItsWrites) {
   DataSet data(kOutputBible);
   ASSERT_TRUE(data.ok());
-  const std::string bin = data.folder().path() + "/bin";
-  mkdir(bin.c_str(), 0755);
-  writeFile(bin + "/lpr", "#!/bin/sh\nexit 1\n");
-  chmod((bin + "/lpr").c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  const std::string saved = path ? path : "";
-  setenv("PATH", bin.c_str(), 1);
   {
+    ScopedPath path(fakeSpooler(data.folder().path(), "lpr", "exit 1"));
     FileChannel printer{FileChannel::Printer{}};
-    setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(printer.hasHandle());
     bool failed = false;
     const std::string line(70, 'x');

@@ -48,6 +48,7 @@ TEST(SearchLists, RestrictersAndEliminatorsFilterTheCandidates) {
     const char* name;
     std::vector<const char*> generators, restricters, eliminators;
     std::vector<std::string> expected;
+    VerseRef back = lastVerse;
   };
   const std::vector<Case> cases = {
       {"restricter", {"alpha"}, {"gamma"}, {}, {"1 1:7", "2 1:2", "66 22:21"}},
@@ -57,6 +58,11 @@ TEST(SearchLists, RestrictersAndEliminatorsFilterTheCandidates) {
       {"eliminator in every candidate", {"gamma"}, {}, {"filler", "delta"}, {"66 22:21"}},
       {"eliminator in every verse", {"alpha", "beta"}, {}, {"filler", "gamma"}, {}},
       {"restricter and eliminator", {"beta"}, {"filler"}, {"alpha"}, {"1 1:5", "2 1:1", "3 1:1"}},
+      // A restricter or eliminator whose walk meets a verse beyond the back
+      // mark stops there: that verse is no candidate's.
+      {"restricter up to the back mark", {"alpha"}, {"delta"}, {}, {"1 2:1"}, VerseRef{1, 2, 1}},
+      {"restricter only beyond the back mark", {"alpha"}, {"delta"}, {}, {}, VerseRef{1, 1, 7}},
+      {"eliminator beyond the back mark", {"alpha"}, {}, {"gamma"}, {"1 1:3", "1 2:1"}, VerseRef{2, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,6 +71,7 @@ TEST(SearchLists, RestrictersAndEliminatorsFilterTheCandidates) {
     for (const char* w : c.restricters) addToList(lists.restricters, data.word(w), data.words());
     for (const char* w : c.eliminators) addToList(lists.eliminators, data.word(w), data.words());
     Range range;
+    range.back = c.back;
     EXPECT_EQ(refTexts(allMatches(lists, range.context(data))), c.expected);
   }
 }

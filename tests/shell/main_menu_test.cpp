@@ -1,8 +1,13 @@
 // The main menu: quitting, letters in any case, the prompts of Find, the
-// memory report, and start-up without bible.ind.
+// memory report, start-up without bible.ind, and the start-up settings that
+// the shell keeps.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/notice.h"
+#include "core/startup.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
 #include "ui/dialogs.h"
@@ -147,6 +152,26 @@ TEST(MainMenu, FindAsksForAReferenceOutsideTheWordDisplay) {
       EXPECT_TRUE(s.screen().contains(std::string(c.message) + " : Press any key")) << c.typed;
     }
     EXPECT_EQ(referenceText(s->currentVerse), referenceText(c.verse)) << c.typed;
+  }
+}
+
+// The shell keeps the settings of the command line it started with, for
+// the built-in editor.
+TEST(MainMenu, StartUpKeepsTheCommandLineSettings) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string extension;
+    std::uint16_t bufferKiB;
+  };
+  const Case cases[] = {
+      {{"tolvar"}, ".DOC", kEditorBufferKiB},
+      {{"tolvar", "-Etxt", "-s"}, ".txt", kSmallEditorBufferKiB},
+  };
+  for (const Case& c : cases) {
+    ShellSession s;
+    ASSERT_TRUE(s.start(parseCommandLine(static_cast<int>(c.args.size()), c.args.data())));
+    EXPECT_EQ(s->settings.editorExtension, c.extension);
+    EXPECT_EQ(s->settings.editorBufferKiB, c.bufferKiB);
   }
 }
 

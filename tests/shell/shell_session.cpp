@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "core/concordance.h"
 #include "core/word_table.h"
+#include "help/help_format.h"
 #include "tests/fixtures/fixtures.h"
 #include "ui/status_line.h"
 
@@ -17,7 +19,7 @@ namespace {
 const std::vector<std::uint8_t> kHelpFile = {0x01, 0x01, 0x14, 0x39, 0x14, 0x02, 0x48, 0x69,
                                              0x06, 0x00, 0x61, 0x62, 0xFF, 0x05, 0x63, 0x64};
 
-void writeHelpFile() { tolvar::testing::writeFile("marnoth.hlp", kHelpFile); }
+void writeHelpFile() { tolvar::testing::writeFile(kHelpFileName, kHelpFile); }
 
 }  // namespace
 
@@ -49,7 +51,7 @@ ShellSession::ShellSession(Kjv) {
   for (const auto& entry : fs::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
     // bible.ind and the book files, whichever set of names they have.
-    if (name == "bible.ind" || name.size() <= kMaxBookFileName) fs::create_symlink(entry.path(), name);
+    if (name == kConcordanceName || name.size() <= kMaxBookFileName) fs::create_symlink(entry.path(), name);
   }
   writeHelpFile();
 }
@@ -59,10 +61,10 @@ ShellSession::~ShellSession() {
   scopedNotice.reset();
 }
 
-bool ShellSession::start() {
-  return harness.run([this] {
+bool ShellSession::start(const StartupSettings& settings) {
+  return harness.run([this, &settings] {
     shell = std::make_unique<Shell>();
-    shell->startUp(StartupSettings{});
+    shell->startUp(settings);
   });
 }
 

@@ -27,9 +27,9 @@ class ShellSession {
   explicit ShellSession(Kjv);
   ~ShellSession();
 
-  // Creates the shell and runs its start-up; false if that waited for a key
-  // the script did not have.
-  bool start();
+  // Creates the shell and runs its start-up with the settings; false if that
+  // waited for a key the script did not have.
+  bool start(const StartupSettings& settings = {});
   // Types the keys and runs the main menu until they run out (or it returns);
   // true when the main menu returned by itself.
   bool menu(std::string_view keys);

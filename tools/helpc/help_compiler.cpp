@@ -5,13 +5,13 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/byte_order.h"
+
 namespace tolvar {
 namespace {
 
-// A one-cell drop shadow lies right of and below every framed box.
-constexpr int shadowCells = 1;
+// The most spaces one run stands for (its count is a byte).
 constexpr int maxRunLength = 255;
-constexpr uint8_t runMarker = 0xFF;
 
 std::string rightTrimmed(std::string_view text) {
   size_t end = text.size();
@@ -164,13 +164,13 @@ class Compiler {
       size_t start = text.find_first_not_of(' ', 6);
       std::string name = start == std::string::npos ? std::string() : text.substr(start);
       if (name.empty()) return fail(line, "%topic without a name");
-      if (static_cast<int>(name.size()) > kHelpCompilerMaxNameLength)
-        return fail(line, "topic name \"" + name + "\" is longer than " +
-                              std::to_string(kHelpCompilerMaxNameLength) + " characters");
+      if (static_cast<int>(name.size()) > kHelpNameLength)
+        return fail(line, "topic name \"" + name + "\" is longer than " + std::to_string(kHelpNameLength) +
+                              " characters");
       for (const auto& t : result_.topics)
         if (equalIgnoringCase(t.name, name)) return fail(line, "topic \"" + name + "\" is defined twice");
-      if (static_cast<int>(result_.topics.size()) >= kHelpCompilerMaxTopics)
-        return fail(line, "more than " + std::to_string(kHelpCompilerMaxTopics) + " topics");
+      if (static_cast<int>(result_.topics.size()) >= kHelpMaxTopics)
+        return fail(line, "more than " + std::to_string(kHelpMaxTopics) + " topics");
       inTopic_ = true;
       current_ = CompiledHelpTopic{};
       current_.name = name;
@@ -226,16 +226,16 @@ class Compiler {
     if (!rows_.empty())
       characters = width * static_cast<int>(rows_.size() - 1) + static_cast<int>(rows_.back().size());
     int laidOut = helpLayoutSize(characters, width);
-    if (checkFit_ && laidOut > kHelpCompilerLayoutBytes)
+    if (checkFit_ && laidOut > kHelpLayoutBytes)
       return fail(line, topicLabel() + " (from line " + std::to_string(topicLine_) + ") lays out to " +
                             std::to_string(laidOut) + " bytes, more than the " +
-                            std::to_string(kHelpCompilerLayoutBytes) + "-byte layout buffer");
+                            std::to_string(kHelpLayoutBytes) + "-byte layout buffer");
     current_.rows = rows_;
     current_.text = encodeHelpRows(rows_, width);
-    if (checkFit_ && static_cast<int>(current_.text.size()) > kHelpCompilerMaxTextBytes)
+    if (checkFit_ && static_cast<int>(current_.text.size()) > kHelpTextBytes)
       return fail(line, topicLabel() + " (from line " + std::to_string(topicLine_) + ") is stored in " +
                             std::to_string(current_.text.size()) + " bytes, more than " +
-                            std::to_string(kHelpCompilerMaxTextBytes));
+                            std::to_string(kHelpTextBytes));
     result_.topics.push_back(std::move(current_));
     current_ = CompiledHelpTopic{};
     inTopic_ = false;
@@ -246,8 +246,8 @@ class Compiler {
   bool checkWindowOnScreen(int line) {
     const CompiledHelp& w = result_;
     if (w.width < 1 || w.height < 1) return fail(line, "the help window needs a text area of at least 1 x 1");
-    if (w.row < 0 || w.column < 0 || w.row + w.height + 2 + shadowCells > kScreenRows ||
-        w.column + w.width + 2 + shadowCells > kScreenColumns)
+    if (w.row < 0 || w.column < 0 || w.row + w.height + 2 + kHelpShadow > kScreenRows ||
+        w.column + w.width + 2 + kHelpShadow > kScreenColumns)
       return fail(line, "the help window (row " + std::to_string(w.row) + ", column " +
                             std::to_string(w.column) + ", text " + std::to_string(w.width) + " x " +
                             std::to_string(w.height) + ", with its frame and shadow) does not fit the " +
@@ -258,15 +258,14 @@ class Compiler {
   bool checkWindowAgainstList(int line) {
     size_t longest = 0;
     for (const auto& t : result_.topics) longest = std::max(longest, t.name.size());
-    // The list's outer columns run from kHelpCompilerListColumn over the
+    // The list's outer columns run from kHelpListColumn over the
     // longest name plus two frame cells; its shadow takes one more column.
-    int lastListColumn = kHelpCompilerListColumn + static_cast<int>(longest) + 2 - 1 + shadowCells;
+    int lastListColumn = kHelpListColumn + static_cast<int>(longest) + 2 - 1 + kHelpShadow;
     if (result_.column <= lastListColumn)
       return fail(line, "the help window at column " + std::to_string(result_.column) +
                             " overlaps the topic list, which takes columns " +
-                            std::to_string(kHelpCompilerListColumn) + " to " +
-                            std::to_string(lastListColumn) + " (longest topic name " +
-                            std::to_string(longest) + " characters)");
+                            std::to_string(kHelpListColumn) + " to " + std::to_string(lastListColumn) +
+                            " (longest topic name " + std::to_string(longest) + " characters)");
     return true;
   }
 
@@ -313,7 +312,7 @@ std::vector<uint8_t> encodeHelpRows(const std::vector<std::string>& rows, int wi
     i += run;
     while (run >= 3) {
       size_t piece = std::min<size_t>(run, maxRunLength);
-      out.push_back(runMarker);
+      out.push_back(kHelpSpaceRun);
       out.push_back(static_cast<uint8_t>(piece));
       run -= piece;
     }
@@ -332,9 +331,7 @@ std::vector<uint8_t> helpFileBytes(const CompiledHelp& help) {
   for (const auto& topic : help.topics) {
     out.push_back(static_cast<uint8_t>(topic.name.size()));
     out.insert(out.end(), topic.name.begin(), topic.name.end());
-    const size_t length = topic.text.size();
-    out.push_back(static_cast<uint8_t>(length & 0xFF));
-    out.push_back(static_cast<uint8_t>(length >> 8));
+    putU16(out, static_cast<uint32_t>(topic.text.size()));
     out.insert(out.end(), topic.text.begin(), topic.text.end());
   }
   return out;

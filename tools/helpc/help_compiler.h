@@ -1,5 +1,5 @@
 // The help compiler: turns the readable help source (help/texts/help.txt) into
-// the help file marnoth.hlp that the help viewer reads (format: help/help_file.h).
+// the help file marnoth.hlp that the help viewer reads (format: help/help_format.h).
 //
 // Source format, line by line:
 //
@@ -24,13 +24,14 @@
 // padded with spaces, and runs of three or more spaces are stored as 0xFF n.
 // Only printable ASCII is accepted in the text (no tabs, no other bytes).
 //
-// Checks, each an error with the source line and the topic named: a row or a
-// word wider than the window, a topic with more rows than the window, a topic
-// whose laid-out text (characters plus the CR LF after every full row) exceeds
-// the viewer's 2,000-byte layout buffer or whose stored text exceeds 2,011
-// bytes, a window (with its one-cell shadow) off the 80 x 25 screen or over the
-// topic list, which stands at column 1 and is as wide as the longest topic
-// name plus its frame (plus its shadow).
+// Checks, each an error with the source line and the topic named, against the
+// viewer's limits in help/help_format.h: a row or a word wider than the
+// window, a topic with more rows than the window, a topic whose laid-out text
+// (characters plus the CR LF after every full row) exceeds the viewer's
+// 2,000-byte layout buffer or whose stored text exceeds 2,011 bytes, a window
+// (with its one-cell shadow) off the 80 x 25 screen or over the topic list,
+// which stands at column 1 and is as wide as the longest topic name plus its
+// frame (plus its shadow).
 #pragma once
 
 #include <cstdint>
@@ -38,17 +39,10 @@
 #include <string_view>
 #include <vector>
 
+#include "help/help_format.h"
 #include "ui/screen.h"
 
 namespace tolvar {
-
-// Limits shared with the viewer.
-constexpr int kHelpCompilerMaxTopics = 127;
-constexpr int kHelpCompilerMaxNameLength = 21;
-constexpr int kHelpCompilerLayoutBytes = 2000;
-constexpr int kHelpCompilerMaxTextBytes = 2011;
-// The topic pick list's outer left column.
-constexpr int kHelpCompilerListColumn = 1;
 
 // One topic as laid out: its name and its rows (none wider than the window).
 struct CompiledHelpTopic {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/byte_order.h"
 #include "core/concordance.h"
 #include "core/os_file.h"
 #include "core/word_table.h"
@@ -147,11 +148,6 @@ bool readBookFileList(const std::string& path, std::vector<std::string>& names, 
   return true;
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
 }  // namespace
 
 std::string bookFileName(char letter, int book) {
@@ -163,7 +159,7 @@ std::string bookFileName(char letter, int book) {
 bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names) {
   names.clear();
   if (size < 2) return false;
-  const unsigned count = bytes[0] | (unsigned{bytes[1]} << 8);
+  const unsigned count = loadU16(bytes);
   if (count < 1 || count > static_cast<unsigned>(kMaxBooks)) return false;
   std::size_t at = 2;
   for (unsigned k = 0; k < count; ++k) {
@@ -175,7 +171,7 @@ bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<
       if (name.size() == kMaxBookFileName) return false;
       name.push_back(c);
     }
-    if (name.empty() || name.find('/') != std::string::npos) return false;
+    if (!acceptableBookFileName(name)) return false;
     names.push_back(std::move(name));
   }
   return true;
@@ -237,7 +233,7 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
   }
 
   std::vector<std::uint8_t> index;
-  put16(index, static_cast<std::uint32_t>(books));
+  putU16(index, static_cast<std::uint32_t>(books));
   for (int book = 1; book <= books; ++book) {
     const std::string name = bookFileName(letter, book);
     index.insert(index.end(), name.begin(), name.end());

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/byte_order.h"
 #include "core/scripture_text.h"
 #include "core/word_table.h"
 #include "tools/index/data_folder.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::uint32_t kMaxFrequency = 65535;
 constexpr std::size_t kMaxVerseBytes = kMaxVerseTokens;
-constexpr std::int64_t kMaxChapterOffset = 32767;
-constexpr std::uint8_t kFirstWordByte = 0x40;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
@@ -264,26 +263,6 @@ bool Builder::addLine(std::string_view input, int number, std::string& error) {
   return true;
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-void set16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  set16(out, at, v & 0xFFFF);
-  set16(out, at + 2, v >> 16);
-}
-
 bool Builder::write(const std::string& dir, std::string& error) {
   if (previous_.book == 0) {
     error = "no verses in the input";
@@ -304,13 +283,13 @@ bool Builder::write(const std::string& dir, std::string& error) {
 
   NewDataSet data;
   std::vector<std::uint8_t>& ind = data.vocabulary;
-  put32(ind, static_cast<std::uint32_t>(words_.size()));
+  putU32(ind, static_cast<std::uint32_t>(words_.size()));
   for (std::uint32_t id : order) {
     const WordInfo& w = words_[id];
-    put16(ind, static_cast<std::uint32_t>(w.text.size()));
+    putU16(ind, static_cast<std::uint32_t>(w.text.size()));
     ind.insert(ind.end(), w.text.begin(), w.text.end());
-    put16(ind, w.frequency);
-    put16(ind, static_cast<std::uint32_t>(w.data.size()));
+    putU16(ind, w.frequency);
+    putU16(ind, static_cast<std::uint32_t>(w.data.size()));
     ind.insert(ind.end(), w.data.begin(), w.data.end());
   }
 
@@ -318,34 +297,32 @@ bool Builder::write(const std::string& dir, std::string& error) {
     const Book& b = books_[book - 1];
     std::vector<std::uint8_t> out;
     std::size_t chapters = b.chapters.size();
-    put16(out, static_cast<std::uint32_t>(chapters));
-    out.resize(2 + 4 * chapters);
+    putU16(out, static_cast<std::uint32_t>(chapters));
+    out.resize(kTableCountBytes + kChapterEntryBytes * chapters);
     for (std::size_t c = 0; c < chapters; ++c) {
       const Chapter& ch = b.chapters[c];
-      std::size_t entryEnd = 2 + 4 * (c + 1);
-      set32(out, 2 + 4 * c, static_cast<std::uint32_t>(out.size() - entryEnd));
+      std::size_t entryEnd = kTableCountBytes + kChapterEntryBytes * (c + 1);
+      storeU32(&out[entryEnd - kChapterEntryBytes], static_cast<std::uint32_t>(out.size() - entryEnd));
       std::size_t block = out.size();
       std::size_t verses = ch.verses.size();
-      put16(out, static_cast<std::uint32_t>(verses));
-      out.resize(block + 2 + 2 * (verses + 1));
+      putU16(out, static_cast<std::uint32_t>(verses));
+      out.resize(block + kTableCountBytes + kVerseEntryBytes * (verses + 1));
       std::size_t tokens = out.size();
       for (std::size_t v = 0; v <= verses; ++v) {
-        std::size_t end = block + 2 + 2 * (v + 1);
+        std::size_t end = block + kTableCountBytes + kVerseEntryBytes * (v + 1);
         std::int64_t offset = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(end);
-        if (offset > kMaxChapterOffset) {
+        if (offset > kMaxVerseDistance) {
           error = std::string("chapter ") + bookAbbreviations[book - 1] + " " + std::to_string(c + 1) +
                   " too long for the book file format";
           return false;
         }
-        set16(out, end - 2, static_cast<std::uint32_t>(offset) & 0xFFFF);
+        storeU16(&out[end - kVerseEntryBytes], static_cast<std::uint32_t>(offset) & 0xFFFF);
         if (v == verses) break;
         for (const Token& t : ch.verses[v]) {
           if (t.word == UINT32_MAX) {
             out.push_back(t.value);
           } else {
-            std::uint32_t value = (std::uint32_t{t.value} << 14) | index[t.word];
-            out.push_back(static_cast<std::uint8_t>(value >> 8));
-            out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+            putBigU16(out, (std::uint32_t{t.value} << kCaseCodeShift) | index[t.word]);
           }
         }
       }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/os_file.h"
+#include "core/scripture_text.h"
 #include "core/verse_ref.h"
 
 namespace tolvar {
@@ -31,7 +32,7 @@ namespace tolvar {
 // The most distinct words a data set may have. The word table takes one
 // more, but word number 0x3FFF with case code 3 would be the token 0xFFFF,
 // which readers take for the end of the verse.
-constexpr std::uint32_t kMaxBuiltWords = 0x3FFF;
+constexpr std::uint32_t kMaxBuiltWords = kWordIndexMask;
 
 // The name of book's scripture text file in the first set of names: "b01"
 // to "b66". The other sets (data_folder.h) have another first letter.

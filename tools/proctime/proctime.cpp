@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_path.h"
+
 extern char** environ;
 
 namespace tolvar {
@@ -45,6 +47,7 @@ constexpr int kDefaultRuns = 100;
 constexpr int kExitError = 2;
 constexpr std::size_t kDrainBuffer = 1 << 16;
 constexpr const char* kSeparator = "::";
+constexpr std::string_view kPathWhenUnset = "/usr/bin:/bin";
 
 struct Command {
   std::string program;            // the resolved path
@@ -66,20 +69,11 @@ void usage() {
 }
 
 // The program's path: itself when it names a folder, else the first
-// executable of that name in PATH; "" when there is none.
+// executable of that name in PATH (kPathWhenUnset when PATH is not set); ""
+// when there is none.
 std::string resolve(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  for (;;) {
-    std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate.append("/").append(program);
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) return "";
-    rest.remove_prefix(colon + 1);
-  }
+  return findOnPath(program, kPathWhenUnset);
 }
 
 double millisecondsSince(const timespec& start) {
