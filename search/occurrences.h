@@ -57,6 +57,10 @@ inline std::size_t occurrenceEntryLength(std::uint8_t b0) { return kOccurrenceEn
 bool decodeLongOccurrence(const std::uint8_t* data, std::size_t length, std::size_t& position,
                           VerseRef& verse);
 
+// The one-byte entry, 10dddddd: the verse moves on d within the chapter.
+inline bool isOneByteOccurrence(std::uint8_t b0) { return (b0 & 0xC0) == 0x80; }
+inline std::uint8_t oneByteVerseStep(std::uint8_t b0) { return b0 & 0x3F; }
+
 // Decodes the entry at data[position] into verse and advances position.
 // False (nothing changed) if position is at the end or the entry does not
 // fit in length bytes. The one-byte entry (the next verse of the chapter,
@@ -65,8 +69,8 @@ inline bool decodeOccurrence(const std::uint8_t* data, std::size_t length, std::
                              VerseRef& verse) {
   if (position >= length) return false;
   const std::uint8_t b0 = data[position];
-  if ((b0 & 0xC0) != 0x80) return decodeLongOccurrence(data, length, position, verse);
-  verse.verse = static_cast<std::uint8_t>(verse.verse + (b0 & 0x3F));
+  if (!isOneByteOccurrence(b0)) return decodeLongOccurrence(data, length, position, verse);
+  verse.verse = static_cast<std::uint8_t>(verse.verse + oneByteVerseStep(b0));
   ++position;
   return true;
 }
@@ -152,8 +156,9 @@ inline bool advanceTo(WordTable& table, WordRecord& word, const VerseRef& target
   std::uint32_t key = orderKey(cursor.verse);
   while (key < wanted && position < length) {
     const std::uint8_t b0 = data[position];
-    if ((b0 & 0xC0) == 0x80) {
-      key = (key & 0xFFFF00u) | ((key + (b0 & 0x3Fu)) & 0xFFu);
+    if (isOneByteOccurrence(b0)) {
+      // The verse byte of the key moves on, wrapping as the byte does.
+      key = (key & 0xFFFF00u) | ((key + oneByteVerseStep(b0)) & 0xFFu);
       ++position;
     } else {
       VerseRef verse = fromOrderKey(key);

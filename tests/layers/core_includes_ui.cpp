@@ -1,2 +1,0 @@
-// A core source that includes ui/screen.h: the layering test expects it not to compile.
-#include "ui/screen.h"

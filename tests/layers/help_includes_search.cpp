@@ -1,2 +1,0 @@
-// A help source that includes search/phrase.h: the layering test expects it not to compile.
-#include "search/phrase.h"

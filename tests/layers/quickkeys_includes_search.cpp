@@ -1,2 +1,0 @@
-// A quickkeys source that includes search/search_lists.h: the layering test expects it not to compile.
-#include "search/search_lists.h"

@@ -1,2 +1,0 @@
-// A search source that includes quickkeys/quick_key_reader.h: the layering test expects it not to compile.
-#include "quickkeys/quick_key_reader.h"

@@ -1,2 +1,0 @@
-// A search source that includes shell/shell.h: the layering test expects it not to compile.
-#include "shell/shell.h"

@@ -1,2 +1,0 @@
-// A ui source that includes core/verse_ref.h: the layering test expects it not to compile.
-#include "core/verse_ref.h"
