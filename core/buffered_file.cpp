@@ -2,6 +2,7 @@
 #include "core/buffered_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tolvar {
@@ -17,6 +18,10 @@ std::int32_t addClamped(std::int32_t a, std::int64_t b) {
 
 BufferedFile::~BufferedFile() { close(); }
 
+void BufferedFile::noteFailure() {
+  if (failure_ == 0) failure_ = errno != 0 ? errno : EIO;
+}
+
 void BufferedFile::open(FileHandle handle, std::uint16_t capacity) {
   capacity_ = std::clamp<std::uint16_t>(capacity, 1, kMaxCapacity);
   buffer_.assign(capacity_, 0);
@@ -24,6 +29,7 @@ void BufferedFile::open(FileHandle handle, std::uint16_t capacity) {
   position_ = 0;
   empty_ = true;
   dirty_ = false;
+  failure_ = 0;
   attach(handle);
 }
 
@@ -49,12 +55,15 @@ void BufferedFile::fill() {
     if (r >= 0) {
       osPosition_ = static_cast<std::int32_t>(std::min<std::int64_t>(r, INT32_MAX));
       placed = osPosition_ == position_;
+    } else {
+      noteFailure();
     }
   }
   std::size_t got = 0;
   if (placed && handle_ != kNoFile) {
     while (got < capacity_) {
       long n = fs.read(handle_, buffer_.data() + got, capacity_ - got);
+      if (n < 0) noteFailure();
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
@@ -77,6 +86,8 @@ void BufferedFile::flush() {
       if (r >= 0) {
         osPosition_ = static_cast<std::int32_t>(std::min<std::int64_t>(r, INT32_MAX));
         placed = osPosition_ == bufferStart_;
+      } else {
+        noteFailure();
       }
     }
     // Written only where it belongs: if the file pointer could not be put at
@@ -86,10 +97,16 @@ void BufferedFile::flush() {
       std::size_t done = 0;
       while (done < static_cast<std::size_t>(valid)) {
         long n = fs.write(handle_, buffer_.data() + done, static_cast<std::size_t>(valid) - done);
-        if (n <= 0) break;
+        if (n <= 0) {
+          if (n == 0) errno = ENOSPC;
+          noteFailure();
+          break;
+        }
         done += static_cast<std::size_t>(n);
       }
       osPosition_ = addClamped(osPosition_, static_cast<std::int64_t>(done));
+    } else {
+      noteFailure();
     }
   }
   dirty_ = false;
@@ -148,10 +165,26 @@ std::uint8_t BufferedFile::readCountedString(char* destination) {
   return kept;
 }
 
+bool BufferedFile::sync() {
+  if (!buffer_.empty()) flush();
+  if (handle_ != kNoFile && !fileSystem().sync(handle_)) noteFailure();
+  return !failed();
+}
+
+void BufferedFile::abandon() {
+  dirty_ = false;
+  if (handle_ != kNoFile) fileSystem().close(handle_);
+  handle_ = kNoFile;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  capacity_ = 0;
+  empty_ = true;
+}
+
 void BufferedFile::close() {
   if (handle_ == kNoFile && buffer_.empty()) return;
   if (!buffer_.empty()) flush();
-  if (handle_ != kNoFile) fileSystem().close(handle_);
+  if (handle_ != kNoFile && !fileSystem().close(handle_)) noteFailure();
   handle_ = kNoFile;
   buffer_.clear();
   buffer_.shrink_to_fit();

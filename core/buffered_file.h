@@ -7,9 +7,12 @@
 // The buffer is not aligned: it always starts where the logical position was
 // when it was filled. A write into a region that is not buffered first reads
 // that region, and a flush writes the whole valid part of the buffer.
-// Errors of the system calls are not reported: the bookkeeping takes the
-// counts the calls returned. Bytes of the buffer that the file could not
-// deliver (beyond its end, or after a failed call) read as 0.
+// The bookkeeping takes the counts the system calls returned, and the first
+// call that failed (a read or seek that gave an error, a write that could not
+// hand over all its bytes, a failed sync or close) is remembered with its
+// errno, for callers that must know whether their bytes reached the file
+// (failed(), failure()). Bytes of the buffer that the file could not deliver
+// (beyond its end, or after a failed call) read as 0.
 #pragma once
 
 #include <cstdint>
@@ -77,12 +80,25 @@ class BufferedFile {
 
   // Writes the buffer if it holds unwritten bytes; the buffer becomes empty.
   void flush();
+  // flush, then has the system write the file through to the disk. False when
+  // that or any earlier call failed (failed()).
+  bool sync();
   // flush, free the buffer, close the handle. Harmless when not open.
   void close();
+  // Frees the buffer and closes the handle without writing what the buffer
+  // holds: for a file found damaged, whose bytes must stay as they are.
+  void abandon();
+
+  // True once a system call on the file failed since open (or since
+  // clearFailure); failure() is the errno of the first such call.
+  bool failed() const { return failure_ != 0; }
+  int failure() const { return failure_; }
+  void clearFailure() { failure_ = 0; }
 
  private:
   void fill();
   const std::uint8_t* refillFor(std::uint16_t count);
+  void noteFailure();
 
   FileHandle handle_ = kNoFile;
   std::vector<std::uint8_t> buffer_;
@@ -93,6 +109,7 @@ class BufferedFile {
   std::int32_t bufferStart_ = 0;
   std::int32_t position_ = 0;
   bool empty_ = true;
+  int failure_ = 0;
 };
 
 // A little-endian integer of 16 or 32 bits read at the logical position,

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,15 @@ std::int64_t PosixFileSystem::size(FileHandle handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+bool PosixFileSystem::lock(FileHandle handle, LockKind kind) {
+  int operation = kind == LockKind::shared ? LOCK_SH : kind == LockKind::exclusive ? LOCK_EX : LOCK_UN;
+  int r;
+  do {
+    r = ::flock(handle, operation | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 bool PosixFileSystem::truncate(FileHandle handle, std::int64_t length) {

@@ -25,6 +25,10 @@ enum OpenFlags : unsigned {
 
 enum class SeekOrigin { begin, current, end };
 
+// Advisory locks on a whole file (flock(2)): many holders of a shared lock,
+// or one of an exclusive lock; unlock gives either back.
+enum class LockKind { shared, exclusive, unlock };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,6 +56,10 @@ class FileSystem {
   // Writes the file's data (or a folder's entries, for a folder opened with
   // kOpenRead) through to the disk; false on error.
   virtual bool sync(FileHandle handle) = 0;
+  // Takes or gives back an advisory lock on the open file, without waiting:
+  // false (errno EWOULDBLOCK) when another open of the file holds a lock that
+  // conflicts, or on error. A lock ends at the latest when the handle closes.
+  virtual bool lock(FileHandle handle, LockKind kind) = 0;
   // Creates a folder (mode 0755 less the umask); false on error, with errno
   // EEXIST when something of that name is already there.
   virtual bool makeFolder(const std::string& path) = 0;
@@ -76,6 +84,7 @@ class PosixFileSystem : public FileSystem {
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool sync(FileHandle handle) override;
+  bool lock(FileHandle handle, LockKind kind) override;
   bool makeFolder(const std::string& path) override;
   bool removeFolder(const std::string& path) override;
   bool listFolder(const std::string& path, std::vector<std::string>& names) override;
