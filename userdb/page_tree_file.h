@@ -83,6 +83,9 @@ class PageTreeFile {
   // operation on the index. A cursor past a page's last entry shows the
   // bytes after it.
   const std::uint8_t* current() const { return entryAt(index_); }
+  // The cursor stands on an entry (not after a page's last one, and not in
+  // an empty root page).
+  bool onEntry() const { return heap_ != nullptr && index_ < count(); }
   // Moves the cursor to the next entry in order; false (the cursor then at
   // place 0 of the root page) when there is none.
   bool next();
@@ -130,7 +133,9 @@ class PageTreeFile {
   const std::uint8_t* entryAt(std::uint32_t i) const {
     return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_;
   }
-  std::uint8_t* entryAt(std::uint32_t i) { return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_; }
+  std::uint8_t* entryAt(std::uint32_t i) {
+    return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_;
+  }
 
   bool loadPage(std::int32_t position);
   void writePage();

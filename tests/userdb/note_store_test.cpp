@@ -1,0 +1,234 @@
+// The note store: the notes of a verse and the verses of a note, replacing a
+// text, detaching and deleting, the subjects in order, the lists, and what the
+// checker and the files say after each change.
+#include "userdb/note_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/verse_item.h"
+#include "tests/fixtures/fixtures.h"
+#include "userdb/store_check.h"
+
+namespace tolvar {
+namespace {
+
+using testing::RecordingNotice;
+using testing::TempFolder;
+
+constexpr VerseRef john1_1{43, 1, 1};
+constexpr VerseRef john1_2{43, 1, 2};
+constexpr VerseRef john3_16{43, 3, 16};
+constexpr VerseRef romans3_24{45, 3, 24};
+constexpr VerseRef genesis1_1{1, 1, 1};
+
+// Every test: a fresh folder, the messages recorded, an open store whose
+// files are checked after each step that the test takes with check().
+class NoteStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(store.openStore(".")); }
+
+  void check() {
+    std::string file, problem;
+    EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  }
+
+  void reopen() {
+    store.closeStore();
+    ASSERT_TRUE(store.openStore("."));
+    check();
+  }
+
+  std::vector<std::string> pickTexts(PickList& list) {
+    std::vector<std::string> texts;
+    for (const ListNode* node = list.items().front(); node; node = node->next()) {
+      texts.push_back(static_cast<const TextItem*>(node)->text());
+    }
+    return texts;
+  }
+
+  TempFolder folder;
+  RecordingNotice messages;
+  ScopedNotice scoped{messages};
+  NoteStore store;
+};
+
+TEST_F(NoteStoreTest, GraceAttachedToTwoVerses) {
+  ASSERT_EQ(store.storeNote("Grace", "Unmerited favour\r\n"), StoreResult::stored);
+  const NotePosition grace = store.findSubject("Grace");
+  ASSERT_NE(grace, 0);
+  EXPECT_TRUE(store.attachVerse(grace, john3_16));
+  EXPECT_TRUE(store.attachBySubject(romans3_24, "Grace"));
+  check();
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 2);
+  EXPECT_EQ(store.verseOfNoteAt(0), john3_16);
+  EXPECT_EQ(store.verseOfNoteAt(1), romans3_24);
+  EXPECT_EQ(store.countNotesAtVerse(john3_16), 1);
+  EXPECT_STREQ(store.subjectAtVerse(0), "Grace");
+  EXPECT_STREQ(store.subjectAtVerse(1), "");
+  // Attached again: refused, count unchanged.
+  EXPECT_FALSE(store.attachVerse(grace, john3_16));
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 2);
+  reopen();
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 2);
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(NoteStoreTest, StoringAgainReplacesTheTextAndKeepsTheNote) {
+  ASSERT_EQ(store.storeNote("Grace", "first"), StoreResult::stored);
+  const NotePosition grace = store.findSubject("Grace");
+  ASSERT_TRUE(store.attachVerse(grace, john3_16));
+  ASSERT_EQ(store.storeNote("Grace", "the second text"), StoreResult::stored);
+  check();
+  EXPECT_EQ(store.findSubject("Grace"), grace);
+  std::string subject = "Grace", text;
+  EXPECT_TRUE(store.loadNote(subject, text));
+  EXPECT_EQ(text, "the second text");
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 1);
+  EXPECT_EQ(store.subjects(), std::vector<std::string>{"Grace"});
+}
+
+TEST_F(NoteStoreTest, DetachOnlyWhatTheNoteHolds) {
+  ASSERT_EQ(store.storeNote("Grace", "x"), StoreResult::stored);
+  ASSERT_TRUE(store.attachBySubject(john1_2, "Grace"));
+  // The next entry in verse order from John 1:1 belongs to Grace, but Grace
+  // is not attached to John 1:1.
+  EXPECT_FALSE(store.detachVerse(john1_1, "Grace"));
+  EXPECT_FALSE(store.detachVerse(john1_2, "Faith"));
+  check();
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 1);
+  EXPECT_EQ(store.countNotesAtVerse(john1_2), 1);
+}
+
+TEST_F(NoteStoreTest, TheLastVerseTakesTheNoteWithIt) {
+  ASSERT_EQ(store.storeNote("Grace", "some text"), StoreResult::stored);
+  ASSERT_TRUE(store.attachBySubject(john3_16, "Grace"));
+  ASSERT_TRUE(store.attachBySubject(romans3_24, "Grace"));
+  EXPECT_TRUE(store.detachVerse(john3_16, "Grace"));
+  EXPECT_EQ(store.findSubject("Grace") != 0, true);
+  EXPECT_TRUE(store.detachVerse(romans3_24, "Grace"));
+  check();
+  EXPECT_EQ(store.findSubject("Grace"), 0);
+  EXPECT_TRUE(store.subjects().empty());
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
+  store.allSubjects(list);
+  EXPECT_EQ(list.items().count(), 0);
+  // Both records went back to the free chain of tolvar.dat.
+  store.closeStore();
+  FileHeap data;
+  ASSERT_EQ(data.openHeap(kNoteDataName, 0, HeapAccess::readWrite), HeapOpen::opened);
+  HeapMap map;
+  std::string problem;
+  ASSERT_TRUE(checkHeap(data, map, problem)) << problem;
+  EXPECT_EQ(map.freeRecords.size(), 2u);
+  EXPECT_EQ(map.records, std::vector<std::int32_t>{16});
+}
+
+TEST_F(NoteStoreTest, SubjectsAreCheckedAndKeptExactly) {
+  const std::string longest(kMaxSubjectLength, 'S');
+  EXPECT_EQ(store.storeNote(longest, "at the limit"), StoreResult::stored);
+  std::string subject = longest, text;
+  EXPECT_TRUE(store.loadNote(subject, text));
+  EXPECT_EQ(subject, longest);
+  EXPECT_EQ(text, "at the limit");
+  for (const std::string& bad : {std::string(kMaxSubjectLength + 1, 'S'), std::string(), std::string(" lead"),
+                                 std::string("\tTab"), std::string("Nul\0x", 5)}) {
+    EXPECT_EQ(store.storeNote(bad, "t"), StoreResult::refused) << bad;
+  }
+  EXPECT_EQ(store.storeNote("Long", std::string(kMaxStoredTextLength + 1, 'x')), StoreResult::refused);
+  subject = "Missing";
+  EXPECT_FALSE(store.loadNote(subject, text));
+  EXPECT_EQ(subject, "");
+  EXPECT_EQ(text, "");
+  check();
+}
+
+TEST_F(NoteStoreTest, SubjectsInByteOrder) {
+  for (const char* s : {"grace", "Grace", "Abide", "abide", "Zeal"}) {
+    ASSERT_EQ(store.storeNote(s, s), StoreResult::stored);
+    ASSERT_TRUE(store.attachBySubject(genesis1_1, s));
+  }
+  const std::vector<std::string> order{"Abide", "Grace", "Zeal", "abide", "grace"};
+  EXPECT_EQ(store.subjects(), order);
+  std::string subject;
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_TRUE(store.subjectAt(k, subject));
+    EXPECT_EQ(subject, order[k]);
+  }
+  // Beyond the last: nothing, not the first again.
+  EXPECT_FALSE(store.subjectAt(5, subject));
+  EXPECT_EQ(subject, "");
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
+  store.allSubjects(list);
+  EXPECT_EQ(list.items().count(), 5);
+  // The notes of a verse, the most recently attached first.
+  EXPECT_EQ(store.countNotesAtVerse(genesis1_1), 5);
+  EXPECT_STREQ(store.subjectAtVerse(0), "Zeal");
+  EXPECT_STREQ(store.subjectAtVerse(4), "grace");
+  check();
+}
+
+TEST_F(NoteStoreTest, AttachmentListsWithTheMeterOverFifty) {
+  ASSERT_EQ(store.storeNote("Many", "x"), StoreResult::stored);
+  for (int v = 1; v <= 60; ++v)
+    ASSERT_TRUE(store.attachBySubject(VerseRef{19, 119, std::uint8_t(v)}, "Many"));
+  const int count = store.countVersesOfNote("Many");
+  ASSERT_EQ(count, 60);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
+  store.fillAttachmentList(list, count);
+  EXPECT_EQ(list.items().count(), 60);
+  EXPECT_EQ(messages.captions, std::vector<std::string>{"Building Menu"});
+  EXPECT_EQ(messages.opens, 1);
+  EXPECT_EQ(messages.closes, 1);
+  // Set when the items still to add are a multiple of 8: 56, 48, ..., 8.
+  EXPECT_EQ(messages.percents, (std::vector<int>{6, 20, 33, 46, 60, 73, 86}));
+
+  ASSERT_EQ(store.storeNote("Few", "y"), StoreResult::stored);
+  ASSERT_TRUE(store.attachBySubject(VerseRef{19, 119, 3}, "Few"));
+  EXPECT_EQ(store.countNotesAtVerse(VerseRef{19, 119, 3}), 2);
+  PickList notes(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
+  store.fillAttachmentList(notes, 2);
+  EXPECT_EQ(notes.items().count(), 2);
+  EXPECT_EQ(messages.opens, 1);
+  check();
+}
+
+TEST(NoteStoreOpen, ANewDatabaseIsFourFilesOfKnownSize) {
+  TempFolder folder;
+  RecordingNotice messages;
+  ScopedNotice scoped(messages);
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+  }
+  EXPECT_EQ(testing::readFile(kNoteDataName).size(), 16u);
+  for (const char* index : {kVerseIndexName, kNoteIndexName, kSubjectIndexName}) {
+    EXPECT_EQ(testing::readFile(index).size(), 540u) << index;
+  }
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(NoteStoreOpen, TheWorkedExampleBytes) {
+  TempFolder folder;
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    ASSERT_EQ(store.storeNote("Grace", "Ab\r\n"), StoreResult::stored);
+    ASSERT_TRUE(store.attachBySubject(john3_16, "Grace"));
+  }
+  const std::vector<std::uint8_t> data = testing::readFile(kNoteDataName);
+  const std::vector<std::uint8_t> expected{
+      0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0,   0,   0,   6,   0,   0, 0, 0,   0,   0,  0,  0x26, 0,
+      0, 0, 1, 0, 14, 0, 0, 0, 0, 0, 0, 0, 5, 'G', 'r', 'a', 'c', 'e', 4, 0, 'A', 'b', 13, 10, 0,    0};
+  EXPECT_EQ(data, expected);
+  const std::vector<std::uint8_t> idx = testing::readFile(kVerseIndexName);
+  ASSERT_EQ(idx.size(), 540u);
+  EXPECT_EQ(idx[28], 1);  // one entry in the root page
+  const std::vector<std::uint8_t> key(idx.begin() + 28 + 14, idx.begin() + 28 + 22);
+  EXPECT_EQ(key, (std::vector<std::uint8_t>{0, 43, 3, 16, 24, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tolvar

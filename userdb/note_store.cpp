@@ -1,0 +1,687 @@
+// NoteStore: opening, checking and closing the four files, and the note
+// operations on them, each checked against damage and failed calls.
+#include "userdb/note_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "core/notice.h"
+#include "search/verse_item.h"
+#include "userdb/store_check.h"
+
+namespace tolvar {
+
+namespace {
+
+VerseRef verseIn(const std::uint8_t* entry) { return VerseRef{entry[1], entry[2], entry[3]}; }
+NotePosition noteIn(const std::uint8_t* entry) { return static_cast<NotePosition>(loadU32(entry + 4)); }
+
+int compareVerses(const VerseRef& a, const VerseRef& b) { return less(a, b) ? -1 : equal(a, b) ? 0 : 1; }
+
+// tolvar.idx: the verse alone.
+int compareByVerse(const std::uint8_t* key, const std::uint8_t* entry) {
+  return compareVerses(verseIn(key), verseIn(entry));
+}
+
+// tolvar.sbx: the note, then the verse; a key with verse 0:0:0 matches every
+// verse of its note.
+int compareByNote(const std::uint8_t* key, const std::uint8_t* entry) {
+  const std::int32_t a = static_cast<std::int32_t>(loadU32(key + 4));
+  const std::int32_t b = static_cast<std::int32_t>(loadU32(entry + 4));
+  if (a != b) return a < b ? -1 : 1;
+  if (equal(verseIn(key), VerseRef{0, 0, 0})) return 0;
+  return compareVerses(verseIn(key), verseIn(entry));
+}
+
+// tolvar.spx: the zero-terminated subject at offset 5, byte by byte as
+// unsigned values.
+int compareBySubject(const std::uint8_t* key, const std::uint8_t* entry) {
+  for (std::size_t i = 5; i < kSubjectKeySize; ++i) {
+    if (key[i] != entry[i]) return key[i] < entry[i] ? -1 : 1;
+    if (key[i] == 0) return 0;
+  }
+  return 0;
+}
+
+struct VerseKey {
+  std::uint8_t bytes[kVerseKeySize] = {};
+  VerseKey(const VerseRef& verse, NotePosition note) {
+    bytes[1] = verse.book;
+    bytes[2] = verse.chapter;
+    bytes[3] = verse.verse;
+    storeU32(bytes + 4, static_cast<std::uint32_t>(note));
+  }
+};
+
+struct SubjectKey {
+  std::uint8_t bytes[kSubjectKeySize] = {};
+  SubjectKey(NotePosition note, std::string_view subject) {
+    storeU32(bytes + 1, static_cast<std::uint32_t>(note));
+    std::memcpy(bytes + 5, subject.data(), std::min(subject.size(), kMaxSubjectLength));
+  }
+};
+
+// The subject inside a SubjectKey (at most 39 characters, up to its zero).
+std::string_view subjectIn(const std::uint8_t* entry) {
+  const char* text = reinterpret_cast<const char*>(entry + 5);
+  return std::string_view(text, strnlen(text, kMaxSubjectLength));
+}
+
+bool realVerse(const VerseRef& v) {
+  return v.book >= 1 && v.book <= kBookTableSize && v.chapter >= 1 && v.verse >= 1;
+}
+
+}  // namespace
+
+bool acceptableSubject(std::string_view subject) {
+  if (subject.empty() || subject.size() > kMaxSubjectLength) return false;
+  const auto first = static_cast<unsigned char>(subject.front());
+  if (first <= ' ' || first == 0x7F) return false;
+  return subject.find('\0') == std::string_view::npos;
+}
+
+NoteStore::~NoteStore() { closeStore(); }
+
+NoteStore::SyncBatch::~SyncBatch() {
+  if (--store_.batchDepth_ == 0) (void)store_.changeFinished();
+}
+
+std::string NoteStore::path(const char* name) const { return folder_ + "/" + name; }
+
+bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
+  closeStore();
+  folder_ = folder.empty() ? "." : folder;
+  access_ = access;
+  empty_ = false;
+  listVerse_ = VerseRef{0, 0, 0};
+  listNote_ = 0;
+  listKind_ = ListKind::notesOfVerse;
+  struct Opening {
+    PageTreeFile* index;
+    const char* name;
+    std::uint16_t entrySize;
+    EntryCompare compare;
+  };
+  const Opening indexes[] = {{&byVerse_, kVerseIndexName, kVerseKeySize, compareByVerse},
+                             {&byNote_, kNoteIndexName, kVerseKeySize, compareByNote},
+                             {&bySubject_, kSubjectIndexName, kSubjectKeySize, compareBySubject}};
+  std::vector<const char*> missing, present;
+  auto opened = [&](HeapOpen result, const char* name) {
+    switch (result) {
+      case HeapOpen::opened:
+        present.push_back(name);
+        return true;
+      case HeapOpen::missing:
+        missing.push_back(name);
+        return true;
+      case HeapOpen::inUse:
+        notice().message("The notes are in use by another tolvar");
+        state_ = StoreState::inUse;
+        return false;
+      case HeapOpen::badReserve:
+        state_ = StoreState::damaged;
+        return false;
+      case HeapOpen::notCreated:
+        if (access == HeapAccess::readOnly) notice().message("The notes database could not be read");
+        state_ = StoreState::notCreated;
+        return false;
+    }
+    return false;
+  };
+  for (const Opening& o : indexes) {
+    if (!opened(o.index->openIndex(path(o.name), o.entrySize, o.compare, access), o.name)) {
+      closeFiles(false);
+      return false;
+    }
+  }
+  if (!opened(data_.openHeap(path(kNoteDataName), 0, access), kNoteDataName)) {
+    closeFiles(false);
+    return false;
+  }
+  if (!missing.empty()) {
+    if (present.empty()) {
+      // Nothing here yet: a database without notes.
+      empty_ = true;
+      state_ = StoreState::open;
+      return true;
+    }
+    closeFiles(false);
+    state_ = StoreState::damaged;
+    notice().message(std::string("The notes database is damaged: ") + missing.front());
+    return false;
+  }
+  std::string file, problem;
+  state_ = StoreState::open;
+  if (!checkFiles(file, problem)) {
+    closeFiles(false);
+    state_ = StoreState::damaged;
+    notice().message("The notes database is damaged: " + file);
+    return false;
+  }
+  // A new database's first bytes reach the disk at once.
+  if (access == HeapAccess::readWrite && !changeFinished()) return false;
+  return true;
+}
+
+void NoteStore::closeFiles(bool writeBack) {
+  if (writeBack) {
+    data_.closeHeap();
+    bySubject_.closeIndex();
+    byNote_.closeIndex();
+    byVerse_.closeIndex();
+  } else {
+    data_.abandon();
+    for (PageTreeFile* index : {&bySubject_, &byNote_, &byVerse_}) {
+      index->markDamaged();
+      index->closeIndex();
+    }
+  }
+}
+
+void NoteStore::closeStore() {
+  if (state_ == StoreState::closed) return;
+  // A store that stopped being available has already said why; what it held
+  // is not written over the files.
+  closeFiles(state_ == StoreState::open && access_ == HeapAccess::readWrite);
+  state_ = StoreState::closed;
+  empty_ = false;
+}
+
+bool NoteStore::writable() const { return available() && access_ == HeapAccess::readWrite; }
+
+void NoteStore::becomeDamaged(const char* file) {
+  if (!available()) return;
+  state_ = StoreState::damaged;
+  notice().message(std::string("The notes database is damaged: ") + file);
+  closeFiles(false);
+}
+
+void NoteStore::becomeFailed(int error) {
+  if (!available()) return;
+  state_ = StoreState::failed;
+  notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
+  closeFiles(false);
+}
+
+// After an operation: anything found damaged or failed makes the store
+// unavailable; otherwise a change reaches the disk (at the end of a batch).
+bool NoteStore::changeFinished() {
+  if (!available() || empty_) return available();
+  struct Named {
+    bool damaged;
+    const char* name;
+  };
+  for (Named n : {Named{byVerse_.damaged(), kVerseIndexName}, Named{byNote_.damaged(), kNoteIndexName},
+                  Named{bySubject_.damaged(), kSubjectIndexName}, Named{data_.damaged(), kNoteDataName}}) {
+    if (n.damaged) {
+      becomeDamaged(n.name);
+      return false;
+    }
+  }
+  if (access_ == HeapAccess::readWrite) {
+    if (batchDepth_ > 0) {
+      byVerse_.writeBack();
+      byNote_.writeBack();
+      bySubject_.writeBack();
+      data_.flush();
+    } else {
+      (void)byVerse_.sync();
+      (void)byNote_.sync();
+      (void)bySubject_.sync();
+      (void)data_.sync();
+    }
+  }
+  for (BufferedFile* f :
+       {static_cast<BufferedFile*>(&byVerse_.heap()), static_cast<BufferedFile*>(&byNote_.heap()),
+        static_cast<BufferedFile*>(&bySubject_.heap()), static_cast<BufferedFile*>(&data_)}) {
+    if (f->failed()) {
+      becomeFailed(f->failure());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string* text) {
+  subject.clear();
+  if (text) text->clear();
+  if (!available() || empty_) return false;
+  if (note <= 0 || data_.recordSize(note) < kNoteHeaderSize) {
+    becomeDamaged(kNoteDataName);
+    return false;
+  }
+  data_.seek(note, 0);
+  const auto textRecord = static_cast<std::int32_t>(readU32(data_));
+  const std::int32_t size = data_.recordSize(textRecord);
+  if (size < 3) {
+    becomeDamaged(kNoteDataName);
+    return false;
+  }
+  data_.seek(textRecord, 0);
+  std::uint8_t length = 0;
+  data_.read(&length, 1);
+  if (length > kMaxSubjectLength || std::int32_t{length} + 3 > size) {
+    becomeDamaged(kNoteDataName);
+    return false;
+  }
+  char characters[kSubjectBufferSize];
+  data_.read(characters, length);
+  subject.assign(characters, length);
+  if (text) {
+    const std::uint16_t textLength = readU16(data_);
+    if (std::int32_t{length} + 3 + textLength > size) {
+      becomeDamaged(kNoteDataName);
+      return false;
+    }
+    text->resize(textLength);
+    data_.read(text->data(), textLength);
+  }
+  return changeFinished();
+}
+
+NotePosition NoteStore::findSubject(std::string_view subject) {
+  if (!available() || empty_) return 0;
+  SubjectKey key(0, subject);
+  const std::int32_t found = bySubject_.find(key.bytes);
+  NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;
+  return changeFinished() ? note : 0;
+}
+
+StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
+  if (!writable()) return StoreResult::failed;
+  if (!acceptableSubject(subject) || text.size() > kMaxStoredTextLength) return StoreResult::refused;
+  NotePosition note = findSubject(subject);
+  if (!available()) return StoreResult::failed;
+  if (note != 0) {
+    data_.seek(note, 0);
+    const auto oldText = static_cast<std::int32_t>(readU32(data_));
+    if (!data_.release(oldText)) {
+      becomeDamaged(kNoteDataName);
+      return StoreResult::failed;
+    }
+  } else {
+    note = data_.allocate(kNoteHeaderSize);
+    if (note == 0) {
+      if (data_.damaged()) becomeDamaged(kNoteDataName);
+      if (available()) becomeFailed(EFBIG);
+      return StoreResult::failed;
+    }
+    const std::uint8_t zero[2] = {};
+    data_.seek(note + 4, 0);
+    data_.write(zero, 2);
+    SubjectKey key(note, subject);
+    if (!bySubject_.insert(key.bytes)) {
+      (void)changeFinished();
+      if (available()) becomeFailed(EFBIG);
+      return StoreResult::failed;
+    }
+  }
+  const auto length = static_cast<std::uint8_t>(subject.size());
+  const auto textLength = static_cast<std::uint16_t>(text.size());
+  const std::int32_t record = data_.allocate(std::int32_t{length} + textLength + 5);
+  if (record == 0) {
+    if (data_.damaged()) becomeDamaged(kNoteDataName);
+    if (available()) becomeFailed(EFBIG);
+    return StoreResult::failed;
+  }
+  data_.seek(record, 0);
+  data_.write(&length, 1);
+  data_.write(subject.data(), length);
+  std::uint8_t bytes[4];
+  storeU16(bytes, textLength);
+  data_.write(bytes, 2);
+  data_.write(text.data(), textLength);
+  storeU32(bytes, static_cast<std::uint32_t>(record));
+  data_.seek(note, 0);
+  data_.write(bytes, 4);
+  return changeFinished() ? StoreResult::stored : StoreResult::failed;
+}
+
+bool NoteStore::readNote(NotePosition note, std::string* text, std::string& subject) {
+  return readRecord(note, subject, text);
+}
+
+bool NoteStore::loadNote(std::string& subject, std::string& text) {
+  const NotePosition note = findSubject(subject);
+  if (note == 0 || !readRecord(note, subject, &text)) {
+    subject.clear();
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
+bool NoteStore::attachBySubject(const VerseRef& verse, std::string_view subject) {
+  return attachVerse(findSubject(subject), verse);
+}
+
+bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
+  if (note == 0 || !writable() || empty_) return false;
+  VerseKey key(verse, note);
+  const std::int32_t found = byVerse_.find(key.bytes);
+  for (std::int32_t i = 0; i < found; ++i) {
+    if (i > 0 && !byVerse_.next()) break;
+    if (noteIn(byVerse_.current()) == note) return changeFinished() && false;
+  }
+  if (!changeFinished()) return false;
+  data_.seek(note + 4, 0);
+  const std::uint16_t attached = readU16(data_);
+  if (attached == UINT16_MAX) return false;
+  if (!byVerse_.insert(key.bytes) || !byNote_.insert(key.bytes)) {
+    (void)changeFinished();
+    if (available()) becomeFailed(EFBIG);
+    return false;
+  }
+  std::uint8_t bytes[2];
+  storeU16(bytes, attached + 1u);
+  data_.seek(note + 4, 0);
+  data_.write(bytes, 2);
+  return changeFinished();
+}
+
+bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
+  if (!writable() || empty_) return false;
+  const NotePosition note = findSubject(subject);
+  if (note == 0) return false;
+  VerseKey key(verse, note);
+  const std::int32_t found = byVerse_.find(key.bytes);
+  bool held = false;
+  for (std::int32_t i = 0; i < found && !held; ++i) {
+    if (i > 0 && !byVerse_.next()) break;
+    held = noteIn(byVerse_.current()) == note;
+  }
+  if (!held) return changeFinished() && false;
+  if (!byVerse_.remove() || byNote_.find(key.bytes) != 1 || !byNote_.remove()) {
+    if (!byVerse_.damaged() && !byNote_.damaged()) byNote_.markDamaged();
+    (void)changeFinished();
+    return false;
+  }
+  data_.seek(note + 4, 0);
+  const std::uint16_t attached = readU16(data_);
+  if (attached == 0) {
+    becomeDamaged(kNoteDataName);
+    return false;
+  }
+  std::uint8_t bytes[2];
+  storeU16(bytes, attached - 1u);
+  data_.seek(note + 4, 0);
+  data_.write(bytes, 2);
+  if (attached - 1 == 0) {
+    // The last verse went: the note goes with it.
+    data_.seek(note, 0);
+    const auto textRecord = static_cast<std::int32_t>(readU32(data_));
+    SubjectKey subjectKey(note, subject);
+    if (!data_.release(textRecord) || !data_.release(note)) {
+      becomeDamaged(kNoteDataName);
+      return false;
+    }
+    if (bySubject_.find(subjectKey.bytes) != 1 || !bySubject_.remove()) {
+      bySubject_.markDamaged();
+      (void)changeFinished();
+      return false;
+    }
+  }
+  return changeFinished();
+}
+
+std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
+  listVerse_ = verse;
+  listKind_ = ListKind::notesOfVerse;
+  if (!available() || empty_) return 0;
+  VerseKey key(verse, 0);
+  const std::int32_t found = byVerse_.find(key.bytes);
+  return changeFinished() ? found : 0;
+}
+
+std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
+  listNote_ = findSubject(subject);
+  listKind_ = ListKind::versesOfNote;
+  if (!available() || empty_ || listNote_ == 0) return 0;
+  VerseKey key(VerseRef{0, 0, 0}, listNote_);
+  const std::int32_t found = byNote_.find(key.bytes);
+  return changeFinished() ? found : 0;
+}
+
+VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
+  if (!available() || empty_) return VerseRef{0, 0, 0};
+  VerseKey key(VerseRef{0, 0, 0}, listNote_);
+  const std::int32_t found = byNote_.find(key.bytes);
+  if (k < 0 || k >= found) return VerseRef{0, 0, 0};
+  for (std::int32_t i = 0; i < k; ++i) {
+    if (!byNote_.next()) break;
+  }
+  const VerseRef verse = verseIn(byNote_.current());
+  return changeFinished() ? verse : VerseRef{0, 0, 0};
+}
+
+const char* NoteStore::subjectAtVerse(std::int32_t k) {
+  subjectBuffer_[0] = '\0';
+  if (!available() || empty_) return subjectBuffer_;
+  VerseKey key(listVerse_, 0);
+  const std::int32_t found = byVerse_.find(key.bytes);
+  if (k < 0 || k >= found) return subjectBuffer_;
+  for (std::int32_t i = 0; i < k; ++i) {
+    if (!byVerse_.next()) break;
+  }
+  std::string subject;
+  if (readRecord(noteIn(byVerse_.current()), subject, nullptr)) {
+    std::memcpy(subjectBuffer_, subject.data(), subject.size());
+    subjectBuffer_[subject.size()] = '\0';
+  }
+  return subjectBuffer_;
+}
+
+// Puts the subject index's cursor on the first subject in order, if any.
+// Every acceptable subject orders after a single space.
+void NoteStore::firstSubject() {
+  SubjectKey space(0, " ");
+  bySubject_.find(space.bytes);
+  if (!bySubject_.onEntry()) bySubject_.next();
+}
+
+void NoteStore::allSubjects(PickList& list) {
+  for (const std::string& subject : subjects()) list.addItem(subject);
+}
+
+std::vector<std::string> NoteStore::subjects() {
+  std::vector<std::string> all;
+  if (!available() || empty_) return all;
+  firstSubject();
+  if (bySubject_.onEntry()) {
+    do {
+      all.emplace_back(subjectIn(bySubject_.current()));
+    } while (bySubject_.next());
+  }
+  if (!changeFinished()) all.clear();
+  return all;
+}
+
+bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
+  subject.clear();
+  if (!available() || empty_ || k < 0) return false;
+  firstSubject();
+  bool there = bySubject_.onEntry();
+  for (std::int32_t i = 0; there && i < k; ++i) there = bySubject_.next();
+  if (there) subject.assign(subjectIn(bySubject_.current()));
+  return changeFinished() && there;
+}
+
+std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
+  std::vector<VerseRef> verses;
+  const std::int32_t count = countVersesOfNote(subject);
+  if (count == 0) return verses;
+  VerseKey key(VerseRef{0, 0, 0}, listNote_);
+  const std::int32_t found = byNote_.find(key.bytes);
+  for (std::int32_t i = 0; i < found; ++i) {
+    if (i > 0 && !byNote_.next()) break;
+    verses.push_back(verseIn(byNote_.current()));
+  }
+  if (!changeFinished()) verses.clear();
+  return verses;
+}
+
+void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
+  if (count < 1 || !available() || empty_) return;
+  const bool verses = listKind_ == ListKind::versesOfNote;
+  PageTreeFile& index = verses ? byNote_ : byVerse_;
+  if (verses) {
+    list.addNode(std::make_unique<VerseItem>(verseOfNoteAt(0)));
+  } else {
+    list.addItem(subjectAtVerse(0));
+  }
+  const bool meter = count > kAttachmentMeterThreshold;
+  if (meter) notice().progressOpen("Building Menu");
+  for (std::int32_t added = 1; added < count && available(); ++added) {
+    if (meter && (count - added) % kAttachmentMeterStep == 0) notice().progressSet(added * 100 / count);
+    if (!index.next()) break;
+    if (verses) {
+      list.addNode(std::make_unique<VerseItem>(verseIn(index.current())));
+    } else {
+      std::string subject;
+      (void)readRecord(noteIn(index.current()), subject, nullptr);
+      std::memcpy(subjectBuffer_, subject.data(), subject.size());
+      subjectBuffer_[subject.size()] = '\0';
+      list.addItem(subjectBuffer_);
+    }
+  }
+  if (meter) notice().progressClose();
+  (void)changeFinished();
+}
+
+bool NoteStore::checkFiles(std::string& file, std::string& problem) {
+  file.clear();
+  problem.clear();
+  if (state_ != StoreState::open) {
+    problem = "the store is not open";
+    return false;
+  }
+  if (empty_) return true;
+  HeapMap dataMap;
+  file = kNoteDataName;
+  data_.flush();
+  if (!checkHeap(data_, dataMap, problem)) return false;
+
+  // Subjects: each names a note whose records are whole and say the same.
+  std::map<NotePosition, std::uint16_t> attachments;  // note -> its attachment count
+  std::set<std::int32_t> textRecords;
+  std::string previous;
+  bool first = true;
+  HeapMap map;
+  file = kSubjectIndexName;
+  if (!checkHeap(bySubject_.heap(), map, problem)) return false;
+  std::vector<std::pair<NotePosition, std::string>> notes;
+  bool keysFine = checkTree(
+      bySubject_, map,
+      [&](const std::uint8_t* entry) {
+        if (std::memchr(entry + 5, 0, kSubjectBufferSize) == nullptr) {
+          problem = "a subject has no end";
+          keysFine = false;
+        }
+        notes.emplace_back(static_cast<NotePosition>(loadU32(entry + 1)), std::string(subjectIn(entry)));
+      },
+      problem);
+  if (!keysFine || !problem.empty()) {
+    if (problem.empty()) problem = "a subject key is damaged";
+    return false;
+  }
+  for (const auto& [note, subject] : notes) {
+    if (!first && subject == previous) {
+      problem = "the subject \"" + subject + "\" is there twice";
+      return false;
+    }
+    first = false;
+    previous = subject;
+    file = kNoteDataName;
+    if (!dataMap.isRecord(note) || data_.recordSize(note) < kNoteHeaderSize || attachments.count(note)) {
+      problem = "the note of \"" + subject + "\" is not a note record";
+      return false;
+    }
+    data_.seek(note, 0);
+    const auto textRecord = static_cast<std::int32_t>(readU32(data_));
+    const std::uint16_t count = readU16(data_);
+    const std::int32_t size = data_.recordSize(textRecord);
+    if (!dataMap.isRecord(textRecord) || size < 3 || textRecord == note ||
+        !textRecords.insert(textRecord).second) {
+      problem = "the text of \"" + subject + "\" is not a record of its own";
+      return false;
+    }
+    data_.seek(textRecord, 0);
+    std::uint8_t length = 0;
+    data_.read(&length, 1);
+    char characters[256];
+    data_.read(characters, length);
+    const std::uint16_t textLength = readU16(data_);
+    if (length > kMaxSubjectLength || std::int32_t{length} + 3 + textLength > size ||
+        std::string_view(characters, length) != subject) {
+      problem = "the text record of \"" + subject + "\" does not fit it";
+      return false;
+    }
+    attachments[note] = count;
+  }
+  for (NotePosition note : textRecords) {
+    if (attachments.count(note)) {
+      file = kNoteDataName;
+      problem = "a record is both a note and a text";
+      return false;
+    }
+  }
+
+  // Attachments: the same pairs in both verse indexes, each once, counted
+  // in the notes' headers.
+  std::vector<std::pair<NotePosition, VerseRef>> pairs[2];
+  int which = 0;
+  for (PageTreeFile* index : {&byVerse_, &byNote_}) {
+    file = index == &byVerse_ ? kVerseIndexName : kNoteIndexName;
+    if (!checkHeap(index->heap(), map, problem)) return false;
+    bool fine = true;
+    if (!checkTree(
+            *index, map,
+            [&](const std::uint8_t* entry) {
+              const VerseRef verse = verseIn(entry);
+              const NotePosition note = noteIn(entry);
+              if (!realVerse(verse) || !attachments.count(note)) fine = false;
+              pairs[which].emplace_back(note, verse);
+            },
+            problem)) {
+      return false;
+    }
+    if (!fine) {
+      problem = "an entry names no verse or no note";
+      return false;
+    }
+    ++which;
+  }
+  auto byNoteThenVerse = [](const std::pair<NotePosition, VerseRef>& a,
+                            const std::pair<NotePosition, VerseRef>& b) {
+    return a.first != b.first ? a.first < b.first : less(a.second, b.second);
+  };
+  for (auto& list : pairs) std::sort(list.begin(), list.end(), byNoteThenVerse);
+  file = kNoteIndexName;
+  if (pairs[0] != pairs[1]) {
+    problem = "the verses of the notes differ from the notes of the verses";
+    return false;
+  }
+  std::map<NotePosition, std::uint16_t> counted;
+  for (std::size_t i = 0; i < pairs[0].size(); ++i) {
+    if (i > 0 && pairs[0][i] == pairs[0][i - 1]) {
+      problem = "a note is attached to a verse twice";
+      return false;
+    }
+    ++counted[pairs[0][i].first];
+  }
+  file = kNoteDataName;
+  for (const auto& [note, count] : attachments) {
+    auto it = counted.find(note);
+    if ((it == counted.end() ? 0 : it->second) != count) {
+      problem = "a note's attachment count is not the number of its verses";
+      return false;
+    }
+  }
+  file.clear();
+  return true;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,228 @@
+// NoteStore: the user's notes in four files of the folder tolvar runs in. A
+// note is a subject (unique, at most 39 characters, case matters) and a text,
+// attached to one or more verses; a verse carries any number of notes. The
+// data file holds the notes' records, and three index files the keys:
+//
+//   tolvar.dat  FileHeap, reserve 0: note header and note text records
+//   tolvar.idx  PageTreeFile of VerseKeys by verse (notes of a verse, the
+//               most recently attached first)
+//   tolvar.sbx  PageTreeFile of VerseKeys by note, then verse (verses of a
+//               note in canonical order; a key with verse 0:0:0 matches
+//               every verse of its note)
+//   tolvar.spx  PageTreeFile of SubjectKeys by the subject's bytes
+//
+// Records in tolvar.dat (little-endian). A note is known by the position of
+// its header record:
+//
+//   note header, 6 data bytes     note text, L + T + 5 data bytes allocated
+//   0  4  position of the text    0      1  L, the subject's length
+//   4  2  attachment count        1      L  the subject, no terminator
+//                                 1+L    2  T, the text's length
+//                                 3+L    T  the text (lines end CR LF)
+//
+// Index entries:
+//
+//   VerseKey, 8 bytes             SubjectKey, 45 bytes
+//   0  1  not interpreted (0)     0  1  not interpreted (0)
+//   1  3  book, chapter, verse    1  4  the note's header position
+//   4  4  the note's position     5  40 the subject, zero-terminated
+//
+// Worked example: "Grace" (text "Ab" CR LF) stored in a new database and
+// attached to John 3:16 gives, in tolvar.dat (16 bytes when new), a header
+// record at 24 (block at 16: 06 00 00 00, 00 00 00 00; data 26 00 00 00 01
+// 00, since the text record's data follows at 38) and the text record at 38
+// (block at 30: 0E 00 00 00, 00 00 00 00; data 05 'G' 'r' 'a' 'c' 'e' 04 00
+// 'A' 'b' 0D 0A, then two unused bytes); tolvar.idx and tolvar.sbx each get the VerseKey
+// 00 2B 03 10 18 00 00 00 (book 43, chapter 3, verse 16, note 24), and
+// tolvar.spx the SubjectKey 00 18 00 00 00 'G' 'r' 'a' 'c' 'e' 00 ...
+//
+// Invariants: every note has one SubjectKey; for each verse V a note N is
+// attached to there is one VerseKey (V, N) in tolvar.idx and one in
+// tolvar.sbx, and N's attachment count equals the number of such pairs; a
+// note is attached to a verse at most once; a note that loses its last verse
+// is deleted.
+//
+// The store never trusts its files. Opening walks all four (checkFiles) and
+// refuses a database that breaks the invariants; any operation that finds
+// damage, or a read or write that fails, makes the store unavailable for the
+// rest of the run, with one message, and nothing more is written to the files
+// then. Every operation that changes the store ends by writing its bytes and
+// pages through to the disk, so a program stopped between two operations
+// loses nothing. The files are locked while the store is open: exclusively
+// for reading and writing, shared for reading only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/verse_ref.h"
+#include "ui/pick_list.h"
+#include "userdb/file_heap.h"
+#include "userdb/page_tree_file.h"
+
+namespace tolvar {
+
+// The position of a note's header record in tolvar.dat; 0 is no note.
+using NotePosition = std::int32_t;
+
+constexpr std::size_t kMaxSubjectLength = 39;
+constexpr std::size_t kSubjectBufferSize = kMaxSubjectLength + 1;
+constexpr std::uint16_t kVerseKeySize = 8;
+constexpr std::uint16_t kSubjectKeySize = 45;
+constexpr std::int32_t kNoteHeaderSize = 6;
+// The text length is a 16-bit field.
+constexpr std::size_t kMaxStoredTextLength = 65535;
+// A list of attachments longer than this shows the progress meter.
+constexpr std::int32_t kAttachmentMeterThreshold = 50;
+// The meter is set when the items still to add are a multiple of this.
+constexpr std::int32_t kAttachmentMeterStep = 8;
+
+// The files, in the order the store opens them.
+constexpr const char* kVerseIndexName = "tolvar.idx";
+constexpr const char* kNoteIndexName = "tolvar.sbx";
+constexpr const char* kSubjectIndexName = "tolvar.spx";
+constexpr const char* kNoteDataName = "tolvar.dat";
+
+// Why a store is not available.
+enum class StoreState {
+  closed,      // not opened yet, or closed
+  open,        // usable
+  notCreated,  // a file could not be opened or created
+  inUse,       // another tolvar holds the files
+  damaged,     // a file breaks the invariants
+  failed,      // a read or write of the files failed
+};
+
+// clang-format off
+// What became of a storeNote.
+enum class [[nodiscard]] StoreResult {
+  stored,   // the note is in the files
+  refused,  // the subject or the text cannot be stored; nothing changed
+  failed,   // the store is not available, or became unavailable now
+};
+// clang-format on
+
+// A subject storeNote accepts: 1 to 39 characters, beginning with neither a
+// space nor a control character, with no zero byte.
+bool acceptableSubject(std::string_view subject);
+
+class NoteStore {
+ public:
+  NoteStore() = default;
+  NoteStore(const NoteStore&) = delete;
+  NoteStore& operator=(const NoteStore&) = delete;
+  // Closes the store if it is open.
+  ~NoteStore();
+
+  // Opens the four files in folder: tolvar.idx, tolvar.sbx, tolvar.spx, then
+  // tolvar.dat, creating the missing ones (readWrite), and checks them. On
+  // failure shows one message ("Fatal error: workfile not created", "The
+  // notes are in use by another tolvar", or "The notes database is damaged:
+  // <file>"), closes what it opened without writing to it, and returns false.
+  // readOnly never creates a file: a folder without any of the four holds no
+  // notes (opened, empty); one with only some of them is damaged.
+  bool openStore(const std::string& folder = ".", HeapAccess access = HeapAccess::readWrite);
+  // Closes tolvar.dat, then the indexes (tolvar.spx, tolvar.sbx, tolvar.idx).
+  void closeStore();
+  bool available() const { return state_ == StoreState::open; }
+  StoreState state() const { return state_; }
+
+  // The note with this subject, or 0.
+  NotePosition findSubject(std::string_view subject);
+  // Creates the note (with no verse attached) or replaces the text of the
+  // note with this subject.
+  StoreResult storeNote(std::string_view subject, std::string_view text);
+  // The subject and, if text is given, the text of a note. False when the
+  // note's records are damaged (the store is then unavailable) or it is not
+  // available.
+  bool readNote(NotePosition note, std::string* text, std::string& subject);
+  // Finds the note named by subject and reads its text; when there is none,
+  // both become empty and the result is false.
+  bool loadNote(std::string& subject, std::string& text);
+
+  // Attaches the note with this subject to verse: attachVerse(findSubject(subject), verse).
+  bool attachBySubject(const VerseRef& verse, std::string_view subject);
+  // False when note is 0, already attached to verse, or the store is not
+  // available.
+  bool attachVerse(NotePosition note, const VerseRef& verse);
+  // Detaches the note with this subject from verse; false when it is not
+  // attached there. The note is deleted with its last verse.
+  bool detachVerse(const VerseRef& verse, std::string_view subject);
+
+  // The number of notes attached to verse; remembered as the last count.
+  std::int32_t countNotesAtVerse(const VerseRef& verse);
+  // The number of verses the note with this subject is attached to;
+  // remembered as the last count.
+  std::int32_t countVersesOfNote(std::string_view subject);
+  // The k-th verse (from 0, canonical order) of the note last counted.
+  VerseRef verseOfNoteAt(std::int32_t k);
+  // The subject of the k-th note (from 0, the most recently attached first)
+  // of the verse last counted, in a buffer of the store valid until the next
+  // call; empty when there is no such note.
+  const char* subjectAtVerse(std::int32_t k);
+  // Adds every subject, in subject order, as a text item to the list.
+  void allSubjects(PickList& list);
+  // The k-th subject (from 0) in subject order; false beyond the last.
+  bool subjectAt(std::int32_t k, std::string& subject);
+  // Adds the count notes or verses of the last count to the list, in index
+  // order: verse items for the verses of a note, text items with the
+  // subjects for the notes of a verse. Over 50 items, the progress meter
+  // "Building Menu" shows how far it got.
+  void fillAttachmentList(PickList& list, std::int32_t count);
+
+  // Every subject in subject order, and the verses of one note in canonical
+  // order: for the tools that read the whole store.
+  std::vector<std::string> subjects();
+  std::vector<VerseRef> versesOf(std::string_view subject);
+
+  // Walks all four files and checks every invariant above. False with the
+  // file's name and a description of the first fault. Does not change the
+  // store's state.
+  bool checkFiles(std::string& file, std::string& problem);
+
+  // Holds the writing through to the disk until the scope ends (for a run of
+  // many changes, such as an import): the bytes still reach the files at the
+  // end of each operation, and the disk at the end of the scope.
+  class SyncBatch {
+   public:
+    explicit SyncBatch(NoteStore& store) : store_(store) { ++store_.batchDepth_; }
+    ~SyncBatch();
+    SyncBatch(const SyncBatch&) = delete;
+    SyncBatch& operator=(const SyncBatch&) = delete;
+
+   private:
+    NoteStore& store_;
+  };
+
+ private:
+  enum class ListKind { notesOfVerse, versesOfNote };
+
+  bool readRecord(NotePosition note, std::string& subject, std::string* text);
+  bool changeFinished();
+  bool writable() const;
+  void becomeDamaged(const char* file);
+  void becomeFailed(int error);
+  bool checkIndexes();
+  void closeFiles(bool writeBack);
+  std::string path(const char* name) const;
+  void firstSubject();
+
+  // The list fields: what the last count was of.
+  VerseRef listVerse_{};
+  NotePosition listNote_ = 0;
+  ListKind listKind_ = ListKind::notesOfVerse;
+  PageTreeFile byVerse_;
+  PageTreeFile byNote_;
+  PageTreeFile bySubject_;
+  FileHeap data_;
+  char subjectBuffer_[kSubjectBufferSize] = {};
+  StoreState state_ = StoreState::closed;
+  HeapAccess access_ = HeapAccess::readWrite;
+  bool empty_ = false;  // readOnly, and none of the files exists
+  std::string folder_;
+  int batchDepth_ = 0;
+};
+
+}  // namespace tolvar
