@@ -74,6 +74,10 @@ constexpr std::uint16_t kSubjectKeySize = 45;
 constexpr std::int32_t kNoteHeaderSize = 6;
 // The text length is a 16-bit field.
 constexpr std::size_t kMaxStoredTextLength = 65535;
+// The open note's text buffer, with the zero that ends its text: the longest
+// text the program edits, imports or shows is one byte shorter.
+constexpr std::size_t kNoteBufferSize = 16384;
+constexpr std::size_t kMaxNoteTextLength = kNoteBufferSize - 1;
 // A list of attachments longer than this shows the progress meter.
 constexpr std::int32_t kAttachmentMeterThreshold = 50;
 // The meter is set when the items still to add are a multiple of this.
