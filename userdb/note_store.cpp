@@ -199,16 +199,20 @@ void NoteStore::becomeDamaged(const char* file) {
   closeFiles(false);
 }
 
-void NoteStore::becomeFailed(int error) {
+void NoteStore::becomeFailed(int error, bool writing) {
   if (!available()) return;
   state_ = StoreState::failed;
-  notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
+  notice().message(std::string(writing ? "The notes could not be saved: " : "The notes could not be read: ") +
+                   std::strerror(error != 0 ? error : EIO));
   closeFiles(false);
 }
 
+bool NoteStore::changeFinished() { return settle(true); }
+bool NoteStore::lookupFinished() { return settle(false); }
+
 // After an operation: anything found damaged or failed makes the store
 // unavailable; otherwise a change reaches the disk (at the end of a batch).
-bool NoteStore::changeFinished() {
+bool NoteStore::settle(bool changed) {
   if (!available() || empty_) return available();
   struct Named {
     bool damaged;
@@ -221,7 +225,7 @@ bool NoteStore::changeFinished() {
       return false;
     }
   }
-  if (access_ == HeapAccess::readWrite) {
+  if (changed && access_ == HeapAccess::readWrite) {
     if (batchDepth_ > 0) {
       byVerse_.writeBack();
       byNote_.writeBack();
@@ -238,7 +242,7 @@ bool NoteStore::changeFinished() {
        {static_cast<BufferedFile*>(&byVerse_.heap()), static_cast<BufferedFile*>(&byNote_.heap()),
         static_cast<BufferedFile*>(&bySubject_.heap()), static_cast<BufferedFile*>(&data_)}) {
     if (f->failed()) {
-      becomeFailed(f->failure());
+      becomeFailed(f->failure(), changed);
       return false;
     }
   }
@@ -279,7 +283,7 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
     text->resize(textLength);
     data_.read(text->data(), textLength);
   }
-  return changeFinished();
+  return lookupFinished();
 }
 
 NotePosition NoteStore::findSubject(std::string_view subject) {
@@ -287,7 +291,7 @@ NotePosition NoteStore::findSubject(std::string_view subject) {
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
   NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;
-  return changeFinished() ? note : 0;
+  return lookupFinished() ? note : 0;
 }
 
 StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
@@ -306,7 +310,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
     note = data_.allocate(kNoteHeaderSize);
     if (note == 0) {
       if (data_.damaged()) becomeDamaged(kNoteDataName);
-      if (available()) becomeFailed(EFBIG);
+      if (available()) becomeFailed(EFBIG, true);
       return StoreResult::failed;
     }
     const std::uint8_t zero[2] = {};
@@ -315,7 +319,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
     SubjectKey key(note, subject);
     if (!bySubject_.insert(key.bytes)) {
       (void)changeFinished();
-      if (available()) becomeFailed(EFBIG);
+      if (available()) becomeFailed(EFBIG, true);
       return StoreResult::failed;
     }
   }
@@ -324,7 +328,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   const std::int32_t record = data_.allocate(std::int32_t{length} + textLength + 5);
   if (record == 0) {
     if (data_.damaged()) becomeDamaged(kNoteDataName);
-    if (available()) becomeFailed(EFBIG);
+    if (available()) becomeFailed(EFBIG, true);
     return StoreResult::failed;
   }
   data_.seek(record, 0);
@@ -364,15 +368,15 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   const std::int32_t found = byVerse_.find(key.bytes);
   for (std::int32_t i = 0; i < found; ++i) {
     if (i > 0 && !byVerse_.next()) break;
-    if (noteIn(byVerse_.current()) == note) return changeFinished() && false;
+    if (noteIn(byVerse_.current()) == note) return lookupFinished() && false;
   }
-  if (!changeFinished()) return false;
+  if (!lookupFinished()) return false;
   data_.seek(note + 4, 0);
   const std::uint16_t attached = readU16(data_);
   if (attached == UINT16_MAX) return false;
   if (!byVerse_.insert(key.bytes) || !byNote_.insert(key.bytes)) {
     (void)changeFinished();
-    if (available()) becomeFailed(EFBIG);
+    if (available()) becomeFailed(EFBIG, true);
     return false;
   }
   std::uint8_t bytes[2];
@@ -393,7 +397,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
     if (i > 0 && !byVerse_.next()) break;
     held = noteIn(byVerse_.current()) == note;
   }
-  if (!held) return changeFinished() && false;
+  if (!held) return lookupFinished() && false;
   if (!byVerse_.remove() || byNote_.find(key.bytes) != 1 || !byNote_.remove()) {
     if (!byVerse_.damaged() && !byNote_.damaged()) byNote_.markDamaged();
     (void)changeFinished();
@@ -433,7 +437,7 @@ std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
   if (!available() || empty_) return 0;
   VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
-  return changeFinished() ? found : 0;
+  return lookupFinished() ? found : 0;
 }
 
 std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
@@ -442,7 +446,7 @@ std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
   if (!available() || empty_ || listNote_ == 0) return 0;
   VerseKey key(VerseRef{0, 0, 0}, listNote_);
   const std::int32_t found = byNote_.find(key.bytes);
-  return changeFinished() ? found : 0;
+  return lookupFinished() ? found : 0;
 }
 
 VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
@@ -454,7 +458,7 @@ VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
     if (!byNote_.next()) break;
   }
   const VerseRef verse = verseIn(byNote_.current());
-  return changeFinished() ? verse : VerseRef{0, 0, 0};
+  return lookupFinished() ? verse : VerseRef{0, 0, 0};
 }
 
 const char* NoteStore::subjectAtVerse(std::int32_t k) {
@@ -495,7 +499,7 @@ std::vector<std::string> NoteStore::subjects() {
       all.emplace_back(subjectIn(bySubject_.current()));
     } while (bySubject_.next());
   }
-  if (!changeFinished()) all.clear();
+  if (!lookupFinished()) all.clear();
   return all;
 }
 
@@ -506,7 +510,7 @@ bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
   bool there = bySubject_.onEntry();
   for (std::int32_t i = 0; there && i < k; ++i) there = bySubject_.next();
   if (there) subject.assign(subjectIn(bySubject_.current()));
-  return changeFinished() && there;
+  return lookupFinished() && there;
 }
 
 std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
@@ -519,7 +523,7 @@ std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
     if (i > 0 && !byNote_.next()) break;
     verses.push_back(verseIn(byNote_.current()));
   }
-  if (!changeFinished()) verses.clear();
+  if (!lookupFinished()) verses.clear();
   return verses;
 }
 
@@ -548,7 +552,7 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
     }
   }
   if (meter) notice().progressClose();
-  (void)changeFinished();
+  (void)lookupFinished();
 }
 
 bool NoteStore::checkFiles(std::string& file, std::string& problem) {

@@ -204,10 +204,15 @@ class NoteStore {
   enum class ListKind { notesOfVerse, versesOfNote };
 
   bool readRecord(NotePosition note, std::string& subject, std::string* text);
+  // The end of every operation: damage found or a failed call makes the
+  // store unavailable (one message); a change is written through to the
+  // disk. True when the store is still available.
   bool changeFinished();
+  bool lookupFinished();
+  bool settle(bool changed);
   bool writable() const;
   void becomeDamaged(const char* file);
-  void becomeFailed(int error);
+  void becomeFailed(int error, bool writing);
   bool checkIndexes();
   void closeFiles(bool writeBack);
   std::string path(const char* name) const;

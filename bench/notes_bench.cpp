@@ -1,0 +1,160 @@
+// Benchmarks of the notes database with 10,000 notes on random verses: the
+// notes of a verse and the verses of a note, counted and listed as the notes
+// menu lists them, all subjects, and opening the store (which checks all four
+// files). The database is built once per run in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/notice.h"
+#include "ui/pick_list.h"
+#include "userdb/note_store.h"
+
+namespace tolvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNotes = 10000;
+constexpr int kVersesPerNote = 2;
+
+// Random verses of a plausible shape (the store does not look at the text).
+VerseRef randomVerse(std::mt19937& random) {
+  return VerseRef{static_cast<std::uint8_t>(1 + random() % kBookTableSize),
+                  static_cast<std::uint8_t>(1 + random() % 30), static_cast<std::uint8_t>(1 + random() % 40)};
+}
+
+// The database, built on first use and removed at the end of the run.
+class NotesDatabase {
+ public:
+  static NotesDatabase& get() {
+    static NotesDatabase database;
+    return database;
+  }
+  ~NotesDatabase() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  const std::string& folder() const { return folder_; }
+  const std::vector<std::string>& subjects() const { return subjects_; }
+  const std::vector<VerseRef>& verses() const { return verses_; }
+  bool ok() const { return ok_; }
+
+ private:
+  NotesDatabase()
+      : folder_((fs::temp_directory_path() / ("tolvar-notes-" + std::to_string(::getpid()))).string()) {
+    fs::create_directories(folder_);
+    std::mt19937 random(20261220);
+    for (int i = 0; i < kNotes; ++i) subjects_.push_back("Note " + std::to_string(i));
+    // Subjects in random order, as a user would create them.
+    std::shuffle(subjects_.begin(), subjects_.end(), random);
+    NoteStore store;
+    if (!store.openStore(folder_)) return;
+    NoteStore::SyncBatch batch(store);
+    const std::string text(200, 'x');
+    for (const std::string& subject : subjects_) {
+      if (store.storeNote(subject, text) != StoreResult::stored) return;
+      for (int v = 0; v < kVersesPerNote; ++v) {
+        VerseRef verse = randomVerse(random);
+        verses_.push_back(verse);
+        (void)store.attachBySubject(verse, subject);
+      }
+    }
+    ok_ = true;
+  }
+
+  std::string folder_;
+  std::vector<std::string> subjects_;
+  std::vector<VerseRef> verses_;
+  bool ok_ = false;
+};
+
+// An open store on the database, quiet.
+class OpenNotes {
+ public:
+  explicit OpenNotes(benchmark::State& state) {
+    if (!NotesDatabase::get().ok() || !store.openStore(NotesDatabase::get().folder())) {
+      state.SkipWithError("the notes database could not be built");
+    }
+  }
+  SilentNotice silent;
+  ScopedNotice scoped{silent};
+  NoteStore store;
+};
+
+void BM_NotesOfVerse(benchmark::State& state) {
+  OpenNotes notes(state);
+  const auto& verses = NotesDatabase::get().verses();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const VerseRef& verse = verses[i++ % verses.size()];
+    const std::int32_t count = notes.store.countNotesAtVerse(verse);
+    PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
+    notes.store.fillAttachmentList(list, count);
+    benchmark::DoNotOptimize(list.items().front());
+  }
+}
+BENCHMARK(BM_NotesOfVerse);
+
+void BM_CountNotesOfVerse(benchmark::State& state) {
+  OpenNotes notes(state);
+  const auto& verses = NotesDatabase::get().verses();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(notes.store.countNotesAtVerse(verses[i++ % verses.size()]));
+}
+BENCHMARK(BM_CountNotesOfVerse);
+
+void BM_VersesOfNote(benchmark::State& state) {
+  OpenNotes notes(state);
+  const auto& subjects = NotesDatabase::get().subjects();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::int32_t count = notes.store.countVersesOfNote(subjects[i++ % subjects.size()]);
+    PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
+    notes.store.fillAttachmentList(list, count);
+    benchmark::DoNotOptimize(list.items().front());
+  }
+}
+BENCHMARK(BM_VersesOfNote);
+
+// All subjects from the index alone, then into a pick list in each of its
+// orders: a sorted pick list finds each new item's place from its start.
+void BM_AllSubjects(benchmark::State& state) {
+  OpenNotes notes(state);
+  for (auto _ : state) benchmark::DoNotOptimize(notes.store.subjects());
+}
+BENCHMARK(BM_AllSubjects)->Unit(benchmark::kMillisecond);
+
+void BM_AllSubjectsPickList(benchmark::State& state) {
+  OpenNotes notes(state);
+  for (auto _ : state) {
+    PickList list(kPickListCentre, kPickListCentre,
+                  state.range(0) ? ItemOrder::sorted : ItemOrder::asInserted);
+    notes.store.allSubjects(list);
+    benchmark::DoNotOptimize(list.items().front());
+  }
+}
+BENCHMARK(BM_AllSubjectsPickList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStore(benchmark::State& state) {
+  if (!NotesDatabase::get().ok()) {
+    state.SkipWithError("the notes database could not be built");
+    return;
+  }
+  SilentNotice silent;
+  ScopedNotice scoped(silent);
+  for (auto _ : state) {
+    NoteStore store;
+    benchmark::DoNotOptimize(store.openStore(NotesDatabase::get().folder(), HeapAccess::readOnly));
+  }
+}
+BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tolvar
