@@ -38,6 +38,12 @@ HeapOpen FileHeap::openHeap(const std::string& path, std::uint32_t reserveSize, 
   }
   open(handle, kBufferSize);
   isNew_ = fileSize() == 0;
+  // An empty file holds nothing yet (it was created and never written): to a
+  // reader it is as good as missing.
+  if (isNew_ && access == HeapAccess::readOnly) {
+    close();
+    return HeapOpen::missing;
+  }
   if (isNew_ && access == HeapAccess::readWrite) {
     const std::uint8_t head[kBlockHeaderSize] = {};
     seek(0, 0);

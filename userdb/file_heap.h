@@ -50,7 +50,7 @@ enum class HeapAccess { readWrite, readOnly };
 
 enum class HeapOpen {
   opened,      // open (and initialised, when it was new)
-  missing,     // readOnly: there is no such file
+  missing,     // readOnly: there is no such file, or it is empty
   notCreated,  // the file could not be opened or created (errno in openError())
   inUse,       // another open of the file holds a conflicting lock
   badReserve,  // a new file's reserve did not come at position 16

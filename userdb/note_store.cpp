@@ -287,7 +287,10 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
 }
 
 NotePosition NoteStore::findSubject(std::string_view subject) {
-  if (!available() || empty_) return 0;
+  // A key holds 39 characters up to its zero: a longer subject, or one with
+  // a zero inside, would find a note whose subject is only its beginning.
+  if (!available() || empty_ || subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos)
+    return 0;
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
   NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;

@@ -138,6 +138,9 @@ TEST_F(NoteStoreTest, SubjectsAreCheckedAndKeptExactly) {
     EXPECT_EQ(store.storeNote(bad, "t"), StoreResult::refused) << bad;
   }
   EXPECT_EQ(store.storeNote("Long", std::string(kMaxStoredTextLength + 1, 'x')), StoreResult::refused);
+  // The longest subject is not found by a longer one that begins with it.
+  EXPECT_EQ(store.findSubject(longest + "S"), 0);
+  EXPECT_FALSE(store.attachBySubject(john3_16, longest + "S"));
   subject = "Missing";
   EXPECT_FALSE(store.loadNote(subject, text));
   EXPECT_EQ(subject, "");
@@ -228,6 +231,31 @@ TEST(NoteStoreOpen, TheWorkedExampleBytes) {
   EXPECT_EQ(idx[28], 1);  // one entry in the root page
   const std::vector<std::uint8_t> key(idx.begin() + 28 + 14, idx.begin() + 28 + 22);
   EXPECT_EQ(key, (std::vector<std::uint8_t>{0, 43, 3, 16, 24, 0, 0, 0}));
+}
+
+// A file that cannot be created makes the database unavailable with the
+// workfile message; the files opened before it are closed without a byte
+// written, and a later open in a folder that works is fine.
+TEST(NoteStoreOpen, AFileThatCannotBeCreatedLeavesTheStoreUnavailable) {
+  TempFolder folder;
+  RecordingNotice messages;
+  ScopedNotice scoped(messages);
+  testing::FaultyFileSystem faulty;
+  faulty.failOpen.push_back(std::string("./") + kSubjectIndexName);
+  {
+    ScopedFileSystem installed(faulty);
+    NoteStore store;
+    EXPECT_FALSE(store.openStore("."));
+    EXPECT_EQ(store.state(), StoreState::notCreated);
+    EXPECT_EQ(store.storeNote("Grace", "x"), StoreResult::failed);
+    EXPECT_EQ(store.findSubject("Grace"), 0);
+    EXPECT_FALSE(store.attachBySubject(john3_16, "Grace"));
+  }
+  EXPECT_EQ(messages.messages, std::vector<std::string>{"Fatal error: workfile not created"});
+  EXPECT_EQ(testing::readFile(kVerseIndexName).size(), 0u);
+  NoteStore store;
+  EXPECT_TRUE(store.openStore("."));
+  EXPECT_EQ(store.storeNote("Grace", "x"), StoreResult::stored);
 }
 
 }  // namespace
