@@ -30,6 +30,7 @@ void BufferedFile::open(FileHandle handle, std::uint16_t capacity) {
   empty_ = true;
   dirty_ = false;
   failure_ = 0;
+  unsynced_ = false;
   attach(handle);
 }
 
@@ -148,6 +149,7 @@ void BufferedFile::write(const void* source, std::uint16_t count) {
     std::size_t n = std::min<std::size_t>(capacity_ - offset, count);
     std::memcpy(buffer_.data() + offset, in, n);
     dirty_ = true;
+    unsynced_ = true;
     in += n;
     position_ = addClamped(position_, static_cast<std::int64_t>(n));
     count = static_cast<std::uint16_t>(count - n);
@@ -167,7 +169,8 @@ std::uint8_t BufferedFile::readCountedString(char* destination) {
 
 bool BufferedFile::sync() {
   if (!buffer_.empty()) flush();
-  if (handle_ != kNoFile && !fileSystem().sync(handle_)) noteFailure();
+  if (unsynced_ && handle_ != kNoFile && !fileSystem().sync(handle_)) noteFailure();
+  unsynced_ = false;
   return !failed();
 }
 

@@ -80,7 +80,8 @@ class BufferedFile {
 
   // Writes the buffer if it holds unwritten bytes; the buffer becomes empty.
   void flush();
-  // flush, then has the system write the file through to the disk. False when
+  // flush, then has the system write the file through to the disk, when
+  // anything was written since the last sync (or since open). False when
   // that or any earlier call failed (failed()).
   bool sync();
   // flush, free the buffer, close the handle. Harmless when not open.
@@ -110,6 +111,7 @@ class BufferedFile {
   std::int32_t position_ = 0;
   bool empty_ = true;
   int failure_ = 0;
+  bool unsynced_ = false;
 };
 
 // A little-endian integer of 16 or 32 bits read at the logical position,

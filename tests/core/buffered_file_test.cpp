@@ -293,6 +293,56 @@ TEST_F(BufferedFileTest, FailingSystemCallsNeverTouchMemoryOutsideTheBuffer) {
   }
 }
 
+// The first failed call is remembered with its errno, whichever call it
+// was; a file that did not fail says so after its sync and close.
+TEST_F(BufferedFileTest, AFailedCallIsRememberedUntilCleared) {
+  struct Case {
+    const char* what;
+    int FaultyFileSystem::*limit;
+    std::size_t shortWrite;
+    int expected;
+  };
+  const Case cases[] = {
+      {"nothing fails", nullptr, 0, 0},
+      {"write", &FaultyFileSystem::failWritesAfter, 0, EIO},
+      {"sync", &FaultyFileSystem::failSyncsAfter, 0, EIO},
+      {"close", &FaultyFileSystem::failClosesAfter, 0, EIO},
+      {"seek", &FaultyFileSystem::failSeeksAfter, 0, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("f", counting(100));
+    fs.failWritesAfter = fs.failSyncsAfter = fs.failClosesAfter = fs.failSeeksAfter = -1;
+    BufferedFile f;
+    openFile(f, "f", 16, kOpenRead | kOpenWrite);
+    if (c.limit) fs.*c.limit = 0;
+    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+    f.seek(50, 0);
+    f.write(bytes, 4);
+    bool synced = f.sync();
+    f.close();
+    EXPECT_EQ(f.failure(), c.expected);
+    EXPECT_EQ(synced, c.limit == nullptr || c.limit == &FaultyFileSystem::failClosesAfter);
+    f.clearFailure();
+    EXPECT_FALSE(f.failed());
+  }
+}
+
+// A sync asks the system only when something was written since the last one.
+TEST_F(BufferedFileTest, SyncOnlyAfterAWrite) {
+  writeFile("f", counting(100));
+  BufferedFile f;
+  openFile(f, "f", 16, kOpenRead | kOpenWrite);
+  std::uint8_t byte = 0;
+  f.read(&byte, 1);
+  EXPECT_TRUE(f.sync());
+  EXPECT_EQ(fs.syncs, 0);
+  f.write(&byte, 1);
+  EXPECT_TRUE(f.sync());
+  EXPECT_TRUE(f.sync());
+  EXPECT_EQ(fs.syncs, 1);
+}
+
 TEST_F(BufferedFileTest, ExtremePositionsStayInRange) {
   writeFile("f", counting(10));
   BufferedFile f;
