@@ -130,7 +130,9 @@ class PageTreeFile {
   const std::uint8_t* entryAt(std::uint32_t i) const {
     return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_;
   }
-  std::uint8_t* entryAt(std::uint32_t i) { return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_; }
+  std::uint8_t* entryAt(std::uint32_t i) {
+    return page_.data() + kPageHeaderSize + std::size_t{i} * entrySize_;
+  }
 
   bool loadPage(std::int32_t position);
   void writePage();

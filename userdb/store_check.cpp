@@ -16,7 +16,8 @@ bool checkHeap(FileHeap& heap, HeapMap& map, std::string& problem) {
   map.freeRecords.clear();
   const std::int32_t size = heap.fileSize();
   std::int32_t headSize = 0, firstFree = 0;
-  if (size < 2 * FileHeap::kBlockHeaderSize || !heap.readBlockHeader(0, headSize, firstFree) || headSize != 0) {
+  if (size < 2 * FileHeap::kBlockHeaderSize || !heap.readBlockHeader(0, headSize, firstFree) ||
+      headSize != 0) {
     problem = "the file is too short or its head is not a free-chain head";
     return false;
   }
