@@ -34,7 +34,7 @@ HeapOpen FileHeap::openHeap(const std::string& path, std::uint32_t reserveSize, 
   if (!fs.lock(handle, access == HeapAccess::readWrite ? LockKind::exclusive : LockKind::shared)) {
     openError_ = errno;
     fs.close(handle);
-    return errno == EWOULDBLOCK ? HeapOpen::inUse : HeapOpen::notCreated;
+    return openError_ == EWOULDBLOCK ? HeapOpen::inUse : HeapOpen::notCreated;
   }
   open(handle, kBufferSize);
   isNew_ = fileSize() == 0;
