@@ -2,6 +2,7 @@
 #include "ui/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace tolvar {
 
@@ -66,6 +67,80 @@ void appendCp437AsUtf8(std::uint8_t code, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+namespace {
+
+constexpr std::uint8_t kFirstHighByte = 0x80;
+
+// Decodes the UTF-8 character at text[at]: its code point and its length in
+// bytes, or length 0 for bytes that are not well-formed UTF-8 (a stray
+// continuation byte, a cut sequence, an overlong form, a surrogate, a code
+// point beyond U+10FFFF).
+struct DecodedCharacter {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+
+DecodedCharacter decodeUtf8At(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    smallest = 0x10000;
+  } else {
+    return {};
+  }
+  if (text.size() - at < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0u) != 0x80u) return {};
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
+  return {codePoint, length};
+}
+
+}  // namespace
+
+void appendCp437TextAsUtf8(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < kFirstHighByte)
+      out += c;
+    else
+      appendCp437AsUtf8(code, out);
+  }
+}
+
+int unicodeToCp437Text(char32_t codePoint) {
+  if (codePoint < kFirstHighByte) return static_cast<int>(codePoint);
+  const int code = unicodeToCp437(codePoint);
+  return code >= kFirstHighByte ? code : -1;
+}
+
+Cp437TextConversion appendUtf8AsCp437Text(std::string_view utf8, std::string& out) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const DecodedCharacter decoded = decodeUtf8At(utf8, at);
+    if (decoded.length == 0) return {false, at, 0};
+    const int code = unicodeToCp437Text(decoded.codePoint);
+    if (code < 0) return {false, at, decoded.codePoint};
+    out += static_cast<char>(code);
+    at += decoded.length;
+  }
+  return {};
 }
 
 }  // namespace tolvar

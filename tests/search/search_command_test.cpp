@@ -1,123 +1,36 @@
 // Tests of `tolvar-index search`: output, counting, messages and exit codes,
-// run as the real program.
-#include "tools/index/search_command.h"
-
-#include <fcntl.h>
+// run as the real program, and of the output helpers it shares with the notes
+// command.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/search/search_fixture.h"
-
-extern char** environ;
+#include "tools/index/command_support.h"
 
 namespace tolvar::testing {
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Result = ProgramRun;
 
 // Runs tolvar-index with the arguments, its output going to files in folder
 // (standard output to stdoutPath instead, when one is given).
 Result runIndex(const std::string& folder, const std::vector<std::string>& args,
                 const std::string& stdoutPath = "") {
-  std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = stdoutPath.empty() ? folder + "/stdout.txt" : stdoutPath;
-  const std::string err = folder + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  Result result;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (stdoutPath.empty()) result.out = slurp(out);
-  result.err = slurp(err);
-  return result;
+  std::vector<std::string> command = {TOLVAR_INDEX_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram(command, folder, {.output = stdoutPath});
 }
 
 // Runs tolvar-index with its standard output on a pseudo-terminal in raw
 // mode (no line-end translation); out is what the terminal received.
 Result runIndexOnTerminal(const std::string& folder, const std::vector<std::string>& args) {
-  Result result;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    if (master >= 0) close(master);
-    return result;
-  }
-  const std::string slavePath = ptsname(master);
-  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-  termios mode{};
-  if (slave < 0 || tcgetattr(slave, &mode) != 0) {
-    ADD_FAILURE() << "cannot open " << slavePath;
-    close(master);
-    if (slave >= 0) close(slave);
-    return result;
-  }
-  cfmakeraw(&mode);
-  tcsetattr(slave, TCSANOW, &mode);
-  std::vector<std::string> all = {TOLVAR_INDEX_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string err = folder + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(slave);
-  // Read until the terminal's last user has gone (EIO).
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0)
-      result.out.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      break;
-  }
-  close(master);
-  if (spawned) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  result.err = slurp(err);
-  return result;
+  std::vector<std::string> command = {TOLVAR_INDEX_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProgram(command, folder, {.terminal = true});
 }
 
 class SearchCommand : public ::testing::Test {

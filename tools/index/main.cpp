@@ -1,5 +1,6 @@
 // tolvar-index: builds the data set (bible.ind and the book files) from a
-// verse text, and searches a data set from the command line.
+// verse text, searches a data set from the command line, and exports and
+// imports the notes database.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "core/os_file.h"
 #include "tools/index/indexer.h"
+#include "tools/index/notes_command.h"
 #include "tools/index/search_command.h"
 
 namespace {
@@ -18,7 +20,12 @@ void usage() {
       "usage: tolvar-index build INPUT DIR   build bible.ind and the book files in DIR\n"
       "                                       from INPUT (\"-\" for standard input), one\n"
       "                                       verse a line: <book> <chapter>:<verse> <text>\n"
-      "       tolvar-index search ...         search a data set\n",
+      "       tolvar-index search ...         search a data set\n"
+      "       tolvar-index notes [--json] DIR\n"
+      "                                       print the notes in DIR as Markdown or JSON\n"
+      "       tolvar-index notes --import FILE DIR\n"
+      "                                       store the notes of a JSON FILE into DIR\n"
+      "  search and notes tell more with --help\n",
       stderr);
 }
 
@@ -60,6 +67,7 @@ int build(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return build(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "search") == 0) return tolvar::runSearchCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::strcmp(argv[1], "notes") == 0) return tolvar::runNotesCommand(argc - 1, argv + 1);
   usage();
   return 2;
 }

@@ -25,21 +25,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/buffered_file.h"
-#include "core/concordance.h"
-#include "core/notice.h"
-#include "core/os_file.h"
 #include "core/scripture_text.h"
 #include "core/verse_ref.h"
 #include "core/word_table.h"
 #include "search/phrase.h"
 #include "search/search_lists.h"
-#include "search/verse_output.h"
+#include "tools/index/command_support.h"
 
 namespace tolvar {
 
@@ -47,101 +42,13 @@ namespace {
 
 constexpr int kExitMatched = 0;
 constexpr int kExitNoMatch = 1;
-constexpr int kExitError = 2;
 
 constexpr const char* kUsage =
     "usage: tolvar-index search [--count] DIR PATTERN...\n"
     "  PATTERN: words that must all occur; \"#words\" for an exact phrase;\n"
     "  \"@N words\" for words within N words of each other (N a digit)\n";
 
-// Messages of the search engine and of core go to standard error, marked
-// as this tool's.
-class ToolNotice : public Notice {
- public:
-  void message(std::string_view text) override {
-    std::fprintf(stderr, "tolvar-index: %.*s\n", static_cast<int>(text.size()), text.data());
-  }
-};
-
-int fail(const std::string& text) {
-  std::fprintf(stderr, "tolvar-index: %s\n", text.c_str());
-  return kExitError;
-}
-
-constexpr const char* kWriteFailed = "cannot write the results";
-
-// Appends one verse as a line: reference, text, line feed; the text made
-// visible for a terminal when terminal is set.
-void appendVerseLine(const VerseRef& verse, ScriptureText& text, bool terminal, std::string& out) {
-  out += formatReference(verse, ReferenceForm::full);
-  VerseRef ref = verse;
-  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::trusted);
-  if (tokens != nullptr) {
-    OutputWordReader reader(text, tokens, Highlighting{});
-    while (reader.next()) {
-      if (terminal)
-        appendForTerminal(reader.piece(), out);
-      else
-        out += reader.piece();
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-  }
-  out += '\n';
-}
-
-// Flushes and closes standard output, so that a failure of the last write
-// is seen too.
-bool closeStandardOutput() {
-  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-  return std::fclose(stdout) == 0 && flushed;
-}
-
 }  // namespace
-
-bool ResultOutput::writeGathered() {
-  if (failed_) return false;
-  // The error flag as well as the count: a write the stream's own buffer
-  // took and failed to pass on shows only there.
-  if (!gathered_.empty() &&
-      (std::fwrite(gathered_.data(), 1, gathered_.size(), stream_) != gathered_.size() ||
-       std::ferror(stream_)))
-    failed_ = true;
-  gathered_.clear();
-  return !failed_;
-}
-
-bool ResultOutput::add(std::string_view text) {
-  if (failed_) return false;
-  gathered_ += text;
-  return gathered_.size() < kResultChunk || writeGathered();
-}
-
-bool ResultOutput::finish() {
-  if (!writeGathered()) return false;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
-  return !failed_;
-}
-
-void appendForTerminal(std::string_view text, std::string& out) {
-  constexpr unsigned char kFirstPrintable = 0x20;
-  constexpr unsigned char kDelete = 0x7F;
-  constexpr unsigned char kHighBit = 0x80;
-  constexpr unsigned char kCaretOffset = 0x40;
-  for (const char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < kFirstPrintable || u >= kDelete) {
-      if (u >= kHighBit) {
-        out += "M-";
-        u = static_cast<unsigned char>(u - kHighBit);
-      }
-      if (u < kFirstPrintable || u == kDelete) {
-        out += '^';
-        u = static_cast<unsigned char>(u ^ kCaretOffset);
-      }
-    }
-    out += static_cast<char>(u);
-  }
-}
 
 int runSearchCommand(int argc, char** argv) {
   bool countOnly = false;
@@ -172,20 +79,11 @@ int runSearchCommand(int argc, char** argv) {
 
   // The book files are named without a folder: read them from inside DIR.
   if (chdir(dir.c_str()) != 0) return fail("no data in " + dir + " (cannot enter the folder)");
-  ToolNotice toolNotice;
-  ScopedNotice scopedNotice(toolNotice);
-  setExitHandler([](int) { std::exit(kExitError); });
-  // The whole vocabulary is read at once, so the concordance is read
-  // through the largest buffer a BufferedFile takes.
-  const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
-  if (handle == kNoFile) return fail("no data in " + dir + " (" + kConcordanceName + " is missing)");
-  BufferedFile concordance;
-  concordance.open(handle, BufferedFile::kMaxCapacity);
-  WordTable words;
-  words.attach(&concordance);
-  ScriptureText text(words);
-  words.loadBookFiles();
-  words.load();
+  CommandNotice messages;
+  CommandDataSet data;
+  if (!data.open(dir)) return kExitError;
+  WordTable& words = data.words();
+  ScriptureText& text = data.text();
 
   SearchLists lists;
   std::vector<WordSubstitution> substitutions;
