@@ -86,7 +86,7 @@ bool acceptableSubject(std::string_view subject) {
 NoteStore::~NoteStore() { closeStore(); }
 
 NoteStore::SyncBatch::~SyncBatch() {
-  if (--store_.batchDepth_ == 0) (void)store_.changeFinished();
+  if (--store_.batchDepth_ == 0) (void)store_.changeFinished(true);
 }
 
 std::string NoteStore::path(const char* name) const { return folder_ + "/" + name; }
@@ -162,7 +162,7 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
     return false;
   }
   // A new database's first bytes reach the disk at once.
-  if (access == HeapAccess::readWrite && !changeFinished()) return false;
+  if (access == HeapAccess::readWrite && !changeFinished(true)) return false;
   return true;
 }
 
@@ -208,7 +208,9 @@ void NoteStore::becomeFailed(int error) {
 
 // After an operation: anything found damaged or failed makes the store
 // unavailable; otherwise a change reaches the disk (at the end of a batch).
-bool NoteStore::changeFinished() {
+// An operation that only read leaves the disk alone: syncing four unchanged
+// files after every lookup costs a round trip to the disk each time.
+bool NoteStore::changeFinished(bool wrote) {
   if (!available() || empty_) return available();
   struct Named {
     bool damaged;
@@ -221,7 +223,7 @@ bool NoteStore::changeFinished() {
       return false;
     }
   }
-  if (access_ == HeapAccess::readWrite) {
+  if (wrote && access_ == HeapAccess::readWrite) {
     if (batchDepth_ > 0) {
       byVerse_.writeBack();
       byNote_.writeBack();
@@ -337,7 +339,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   storeU32(bytes, static_cast<std::uint32_t>(record));
   data_.seek(note, 0);
   data_.write(bytes, 4);
-  return changeFinished() ? StoreResult::stored : StoreResult::failed;
+  return changeFinished(true) ? StoreResult::stored : StoreResult::failed;
 }
 
 bool NoteStore::readNote(NotePosition note, std::string* text, std::string& subject) {
@@ -379,7 +381,7 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   storeU16(bytes, attached + 1u);
   data_.seek(note + 4, 0);
   data_.write(bytes, 2);
-  return changeFinished();
+  return changeFinished(true);
 }
 
 bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
@@ -424,7 +426,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
       return false;
     }
   }
-  return changeFinished();
+  return changeFinished(true);
 }
 
 std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {

@@ -204,7 +204,9 @@ class NoteStore {
   enum class ListKind { notesOfVerse, versesOfNote };
 
   bool readRecord(NotePosition note, std::string& subject, std::string* text);
-  bool changeFinished();
+  // wrote: the operation changed the files (only then is anything written
+  // back and synced).
+  bool changeFinished(bool wrote = false);
   bool writable() const;
   void becomeDamaged(const char* file);
   void becomeFailed(int error);
