@@ -343,6 +343,13 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
 }
 
 bool NoteStore::readNote(NotePosition note, std::string* text, std::string& subject) {
+  // 0 is no note (what findSubject gives for an unknown subject), not a
+  // damaged one.
+  if (note == 0) {
+    subject.clear();
+    if (text) text->clear();
+    return false;
+  }
   return readRecord(note, subject, text);
 }
 

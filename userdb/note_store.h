@@ -138,9 +138,9 @@ class NoteStore {
   // Creates the note (with no verse attached) or replaces the text of the
   // note with this subject.
   StoreResult storeNote(std::string_view subject, std::string_view text);
-  // The subject and, if text is given, the text of a note. False when the
-  // note's records are damaged (the store is then unavailable) or it is not
-  // available.
+  // The subject and, if text is given, the text of a note. False (both
+  // empty) for note 0, when the note's records are damaged (the store is
+  // then unavailable) or when it is not available.
   bool readNote(NotePosition note, std::string* text, std::string& subject);
   // Finds the note named by subject and reads its text; when there is none,
   // both become empty and the result is false.
