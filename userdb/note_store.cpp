@@ -570,7 +570,6 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
   if (empty_) return true;
   HeapMap dataMap;
   file = kNoteDataName;
-  data_.flush();
   if (!checkHeap(data_, dataMap, problem)) return false;
 
   // Subjects: each names a note whose records are whole and say the same.

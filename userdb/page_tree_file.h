@@ -100,6 +100,11 @@ class PageTreeFile {
 
   // Writes the cached page back and flushes the file's buffer (no sync).
   void writeBack();
+  // Writes the cached page into the file's buffer only: reads of the heap
+  // then see it, and no byte reaches the file yet.
+  void placeCachedPage() {
+    if (heap_) writePage();
+  }
   // writeBack, then has the system write the file through to the disk;
   // false when that or any earlier call on the file failed.
   bool sync();
@@ -112,7 +117,7 @@ class PageTreeFile {
   std::uint16_t maxEntries() const { return maxEntries_; }
   EntryCompare compare() const { return compare_; }
   std::int32_t root() const { return root_; }
-  // The heap file underneath, for the checker's walk (after writeBack).
+  // The heap file underneath, for the checker's walk (after placeCachedPage).
   FileHeap& heap() { return *heap_; }
 
  private:

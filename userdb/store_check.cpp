@@ -133,7 +133,7 @@ bool checkTree(PageTreeFile& index, const HeapMap& map,
     problem = "the index is not open";
     return false;
   }
-  index.writeBack();
+  index.placeCachedPage();
   TreeWalk walk{index, map, visit, problem, {}, {}, false};
   if (!walk.walk(index.root())) return false;
   if (index.heap().failed()) {
