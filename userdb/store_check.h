@@ -36,9 +36,9 @@ bool checkHeap(FileHeap& heap, HeapMap& map, std::string& problem);
 // its bytes. The root's parent is 0; every page is an allocated record of the
 // heap of at least 512 bytes, reached once, with the parent link of the page
 // it hangs under and at most maxEntries entries, and only the root may be
-// empty; the entries, taken left subtree, page, right subtree, never descend
-// in the index's order. visit is called for each entry in that order. False
-// with a description in problem at the first fault.
+// empty, and then it has no child; the entries, taken left subtree, page,
+// right subtree, never descend in the index's order. visit is called for each
+// entry in that order. False with a description in problem at the first fault.
 bool checkTree(PageTreeFile& index, const HeapMap& map,
                const std::function<void(const std::uint8_t* entry)>& visit, std::string& problem);
 

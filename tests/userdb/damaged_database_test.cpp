@@ -447,5 +447,54 @@ TEST_F(DamagedDatabase, DamageThatAppearsLaterStopsTheStoreWithOneMessage) {
   expectNoFindings(findings);
 }
 
+// Damage that only a deliberate edit makes: the blocks tile every file and
+// the two verse indexes agree, but the operations could not work with what
+// they find. An empty root page with a child: no search goes past the
+// root, so the child's entries are never found.
+struct QuietDamage {
+  const char* what;
+  const char* file;  // the one the check must name
+  void (*edit)(DatabaseBytes& files);
+};
+
+const QuietDamage quietDamages[] = {
+    {"an empty root page with a left child", kVerseIndexName,
+     [](DatabaseBytes& files) {
+       // The root page (at 28) gives its one entry to a new page at the end.
+       std::vector<std::uint8_t>& idx = files[kVerseIndexName];
+       const std::size_t root = 28, child = idx.size() + FileHeap::kBlockHeaderSize;
+       std::vector<std::uint8_t> block(FileHeap::kBlockHeaderSize + PageTreeFile::kPageSize, 0);
+       storeU32(block.data(), PageTreeFile::kPageSize);
+       storeU16(block.data() + 8, 1);
+       storeU32(block.data() + 8 + 2, root);
+       std::copy_n(idx.begin() + root + PageTreeFile::kPageHeaderSize, kVerseKeySize,
+                   block.begin() + 8 + PageTreeFile::kPageHeaderSize);
+       idx.insert(idx.end(), block.begin(), block.end());
+       storeU16(idx.data() + root, 0);
+       storeU32(idx.data() + root + 6, static_cast<std::uint32_t>(child));
+     }},
+};
+
+TEST(QuietlyDamagedDatabase, IsRefusedOnOpening) {
+  for (const QuietDamage& damage : quietDamages) {
+    TempFolder folder;
+    RecordingNotice messages;
+    ScopedNotice scoped(messages);
+    {
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_EQ(store.storeNote("Grace", "Ab\r\n"), StoreResult::stored);
+      ASSERT_TRUE(store.attachBySubject(VerseRef{43, 3, 16}, "Grace"));
+    }
+    DatabaseBytes files = readDatabase();
+    damage.edit(files);
+    writeDatabase(files);
+    NoteStore store;
+    EXPECT_FALSE(store.openStore(".")) << damage.what;
+    EXPECT_EQ(messages.messages, std::vector<std::string>{damagedMessage(damage.file)}) << damage.what;
+    EXPECT_EQ(readDatabase(), files) << damage.what;
+  }
+}
+
 }  // namespace
 }  // namespace tolvar
