@@ -596,8 +596,15 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
     return false;
   }
   for (const auto& [note, subject] : notes) {
+    file = kSubjectIndexName;
     if (!first && subject == previous) {
       problem = "the subject \"" + subject + "\" is there twice";
+      return false;
+    }
+    // The list of subjects starts after a space: storeNote's rules are what
+    // keeps every subject on it.
+    if (!acceptableSubject(subject)) {
+      problem = "the subject \"" + subject + "\" is not one a note can have";
       return false;
     }
     first = false;

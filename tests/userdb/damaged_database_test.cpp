@@ -450,15 +450,18 @@ TEST_F(DamagedDatabase, DamageThatAppearsLaterStopsTheStoreWithOneMessage) {
 // Damage that only a deliberate edit makes: the blocks tile every file and
 // the two verse indexes agree, but the operations could not work with what
 // they find. An empty root page with a child: no search goes past the
-// root, so the child's entries are never found.
+// root, so the child's entries are never found. A subject that begins below
+// a space: the list of subjects starts at the space and skips it. And a
+// subject twice, which is damage in the subject index.
 struct QuietDamage {
   const char* what;
   const char* file;  // the one the check must name
+  int notes;         // "Grace", then "Grbce", on John 3:16, with the text "Ab\r\n"
   void (*edit)(DatabaseBytes& files);
 };
 
 const QuietDamage quietDamages[] = {
-    {"an empty root page with a left child", kVerseIndexName,
+    {"an empty root page with a left child", kVerseIndexName, 1,
      [](DatabaseBytes& files) {
        // The root page (at 28) gives its one entry to a new page at the end.
        std::vector<std::uint8_t>& idx = files[kVerseIndexName];
@@ -473,6 +476,21 @@ const QuietDamage quietDamages[] = {
        storeU16(idx.data() + root, 0);
        storeU32(idx.data() + root + 6, static_cast<std::uint32_t>(child));
      }},
+    {"a subject that begins with a control character", kSubjectIndexName, 1,
+     [](DatabaseBytes& files) {
+       // "Grace" becomes "\x01race" in its key (root page at 28, subject at
+       // 5 in the first entry) and in its text record (at 38, after the
+       // length byte).
+       files[kSubjectIndexName][28 + PageTreeFile::kPageHeaderSize + 5] = 0x01;
+       files[kNoteDataName][38 + 1] = 0x01;
+     }},
+    {"a subject that is there twice", kSubjectIndexName, 2,
+     [](DatabaseBytes& files) {
+       // "Grbce" becomes "Grace": its key is the second in the root page,
+       // its text record's data begins at 74.
+       files[kSubjectIndexName][28 + PageTreeFile::kPageHeaderSize + kSubjectKeySize + 5 + 2] = 'a';
+       files[kNoteDataName][74 + 1 + 2] = 'a';
+     }},
 };
 
 TEST(QuietlyDamagedDatabase, IsRefusedOnOpening) {
@@ -483,8 +501,11 @@ TEST(QuietlyDamagedDatabase, IsRefusedOnOpening) {
     {
       NoteStore store;
       ASSERT_TRUE(store.openStore("."));
-      ASSERT_EQ(store.storeNote("Grace", "Ab\r\n"), StoreResult::stored);
-      ASSERT_TRUE(store.attachBySubject(VerseRef{43, 3, 16}, "Grace"));
+      for (const char* subject : {"Grace", "Grbce"}) {
+        if (subject[2] == 'b' && damage.notes < 2) break;
+        ASSERT_EQ(store.storeNote(subject, "Ab\r\n"), StoreResult::stored);
+        ASSERT_TRUE(store.attachBySubject(VerseRef{43, 3, 16}, subject));
+      }
     }
     DatabaseBytes files = readDatabase();
     damage.edit(files);
