@@ -194,6 +194,19 @@ bool NoteStore::writable() const { return available() && access_ == HeapAccess::
 
 void NoteStore::becomeDamaged(const char* file) {
   if (!available()) return;
+  // After a failed read or write, what looks damaged may be no more than the
+  // bytes the call did not deliver or did not write: the failure is the news.
+  if (!empty_) {
+    for (const BufferedFile* f :
+         {static_cast<const BufferedFile*>(&byVerse_.heap()),
+          static_cast<const BufferedFile*>(&byNote_.heap()),
+          static_cast<const BufferedFile*>(&bySubject_.heap()), static_cast<const BufferedFile*>(&data_)}) {
+      if (f->failed()) {
+        becomeFailed(f->failure());
+        return;
+      }
+    }
+  }
   state_ = StoreState::damaged;
   notice().message(std::string("The notes database is damaged: ") + file);
   closeFiles(false);
