@@ -166,28 +166,34 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
   return true;
 }
 
-void NoteStore::closeFiles(bool writeBack) {
+int NoteStore::closeFiles(bool writeBack) {
+  int error = 0;
   if (writeBack) {
     data_.closeHeap();
-    bySubject_.closeIndex();
-    byNote_.closeIndex();
-    byVerse_.closeIndex();
+    error = data_.failure();
+    for (PageTreeFile* index : {&bySubject_, &byNote_, &byVerse_}) {
+      const int failure = index->closeIndex();
+      if (error == 0) error = failure;
+    }
   } else {
     data_.abandon();
     for (PageTreeFile* index : {&bySubject_, &byNote_, &byVerse_}) {
       index->markDamaged();
-      index->closeIndex();
+      (void)index->closeIndex();
     }
   }
+  return error;
 }
 
 void NoteStore::closeStore() {
   if (state_ == StoreState::closed) return;
   // A store that stopped being available has already said why; what it held
   // is not written over the files.
-  closeFiles(state_ == StoreState::open && access_ == HeapAccess::readWrite);
+  const bool writeBack = state_ == StoreState::open && access_ == HeapAccess::readWrite;
+  const int error = closeFiles(writeBack);
   state_ = StoreState::closed;
   empty_ = false;
+  if (error != 0) notice().message(std::string("The notes could not be saved: ") + std::strerror(error));
 }
 
 bool NoteStore::writable() const { return available() && access_ == HeapAccess::readWrite; }

@@ -129,6 +129,8 @@ class NoteStore {
   // notes (opened, empty); one with only some of them is damaged.
   bool openStore(const std::string& folder = ".", HeapAccess access = HeapAccess::readWrite);
   // Closes tolvar.dat, then the indexes (tolvar.spx, tolvar.sbx, tolvar.idx).
+  // An open store that reads and writes writes them back first; when a call
+  // on them fails then, shows "The notes could not be saved: <reason>".
   void closeStore();
   bool available() const { return state_ == StoreState::open; }
   StoreState state() const { return state_; }
@@ -211,7 +213,8 @@ class NoteStore {
   void becomeDamaged(const char* file);
   void becomeFailed(int error);
   bool checkIndexes();
-  void closeFiles(bool writeBack);
+  // The errno of the first failed call on the files while writing back, or 0.
+  int closeFiles(bool writeBack);
   std::string path(const char* name) const;
   void firstSubject();
 

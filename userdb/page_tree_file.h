@@ -71,8 +71,9 @@ class PageTreeFile {
   HeapOpen openIndex(const std::string& path, std::uint16_t entrySize, EntryCompare compare,
                      HeapAccess access);
   // Writes the cached page and the root's position back and closes the file;
-  // a damaged index is closed without writing anything.
-  void closeIndex();
+  // a damaged index is closed without writing anything. The errno of the
+  // first call on the file that failed, 0 when none did (or none was open).
+  int closeIndex();
   bool isOpen() const { return heap_ != nullptr; }
 
   // The number of entries equal to key. With a count above 0 the cursor

@@ -1,8 +1,8 @@
 // The note store when the system fails it: every write of a change made to
-// fail in turn (plainly, after a short write, and as a full disk), the syncs,
-// reads and seeks too. The change is reported as failed with one message,
-// the store is unavailable and silent from then on, and it writes nothing
-// more.
+// fail in turn (plainly, after a short write, and as a full disk), the syncs
+// and reads too, and the closes when the store closes. The change is
+// reported as failed with one message, the store is unavailable and silent
+// from then on, and it writes nothing more.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -194,6 +194,35 @@ TEST_F(StoreFailures, ShortWritesAreCarriedOn) {
   EXPECT_EQ(store.subjects(), (std::vector<std::string>{"Added", "Grace"}));
   EXPECT_EQ(store.versesOf("Grace"), (std::vector<VerseRef>{john3_16, hebrews11_1}));
   EXPECT_TRUE(messages.messages.empty());
+}
+
+// Closing writes the indexes' roots back (three writes) and closes the four
+// files.
+TEST_F(StoreFailures, AFailedCloseIsReportedOnce) {
+  const Fault atClose[] = {
+      {"close", [](CountingFaults& fs, int k) { fs.failClosesAfter = fs.closes + k; }, EIO},
+      {"write", [](CountingFaults& fs, int k) { fs.failWritesAfter = fs.writes + k; }, EIO},
+  };
+  for (const Fault& fault : atClose) {
+    for (int k = 0; k < (fault.name == std::string("close") ? 4 : 3); ++k) {
+      writeDatabase(base);
+      RecordingNotice notices;
+      ScopedNotice scoped(notices);
+      CountingFaults fs;
+      ScopedFileSystem installed(fs);
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_TRUE(store.attachBySubject(hebrews11_1, "Grace"));
+      fault.arm(fs, k);
+      store.closeStore();
+      EXPECT_GE(fs.failed, 1) << fault.name << " " << k;
+      EXPECT_EQ(notices.messages, std::vector<std::string>{savedMessage(EIO)}) << fault.name << " " << k;
+      EXPECT_EQ(store.state(), StoreState::closed);
+      // The change had reached the files before.
+      ASSERT_TRUE(store.openStore(".", HeapAccess::readOnly));
+      EXPECT_EQ(store.countNotesAtVerse(hebrews11_1), 2) << fault.name << " " << k;
+    }
+  }
 }
 
 }  // namespace
