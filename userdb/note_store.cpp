@@ -86,7 +86,7 @@ bool acceptableSubject(std::string_view subject) {
 NoteStore::~NoteStore() { closeStore(); }
 
 NoteStore::SyncBatch::~SyncBatch() {
-  if (--store_.batchDepth_ == 0) (void)store_.changeFinished();
+  if (--store_.batchDepth_ == 0) (void)store_.changeFinished(true);
 }
 
 std::string NoteStore::path(const char* name) const { return folder_ + "/" + name; }
@@ -162,57 +162,74 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
     return false;
   }
   // A new database's first bytes reach the disk at once.
-  if (access == HeapAccess::readWrite && !changeFinished()) return false;
+  if (access == HeapAccess::readWrite && !changeFinished(true)) return false;
   return true;
 }
 
-void NoteStore::closeFiles(bool writeBack) {
+int NoteStore::closeFiles(bool writeBack) {
+  int error = 0;
   if (writeBack) {
     data_.closeHeap();
-    bySubject_.closeIndex();
-    byNote_.closeIndex();
-    byVerse_.closeIndex();
+    error = data_.failure();
+    for (PageTreeFile* index : {&bySubject_, &byNote_, &byVerse_}) {
+      const int failure = index->closeIndex();
+      if (error == 0) error = failure;
+    }
   } else {
     data_.abandon();
     for (PageTreeFile* index : {&bySubject_, &byNote_, &byVerse_}) {
       index->markDamaged();
-      index->closeIndex();
+      (void)index->closeIndex();
     }
   }
+  return error;
 }
 
 void NoteStore::closeStore() {
   if (state_ == StoreState::closed) return;
   // A store that stopped being available has already said why; what it held
   // is not written over the files.
-  closeFiles(state_ == StoreState::open && access_ == HeapAccess::readWrite);
+  const bool writeBack = state_ == StoreState::open && access_ == HeapAccess::readWrite;
+  const int error = closeFiles(writeBack);
   state_ = StoreState::closed;
   empty_ = false;
+  if (error != 0) notice().message(std::string("The notes could not be saved: ") + std::strerror(error));
 }
 
 bool NoteStore::writable() const { return available() && access_ == HeapAccess::readWrite; }
 
 void NoteStore::becomeDamaged(const char* file) {
   if (!available()) return;
+  // After a failed read or write, what looks damaged may be no more than the
+  // bytes the call did not deliver or did not write: the failure is the news.
+  if (!empty_) {
+    for (const BufferedFile* f :
+         {static_cast<const BufferedFile*>(&byVerse_.heap()),
+          static_cast<const BufferedFile*>(&byNote_.heap()),
+          static_cast<const BufferedFile*>(&bySubject_.heap()), static_cast<const BufferedFile*>(&data_)}) {
+      if (f->failed()) {
+        becomeFailed(f->failure());
+        return;
+      }
+    }
+  }
   state_ = StoreState::damaged;
   notice().message(std::string("The notes database is damaged: ") + file);
   closeFiles(false);
 }
 
-void NoteStore::becomeFailed(int error, bool writing) {
+void NoteStore::becomeFailed(int error) {
   if (!available()) return;
   state_ = StoreState::failed;
-  notice().message(std::string(writing ? "The notes could not be saved: " : "The notes could not be read: ") +
-                   std::strerror(error != 0 ? error : EIO));
+  notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
   closeFiles(false);
 }
 
-bool NoteStore::changeFinished() { return settle(true); }
-bool NoteStore::lookupFinished() { return settle(false); }
-
 // After an operation: anything found damaged or failed makes the store
 // unavailable; otherwise a change reaches the disk (at the end of a batch).
-bool NoteStore::settle(bool changed) {
+// An operation that only read leaves the disk alone: syncing four unchanged
+// files after every lookup costs a round trip to the disk each time.
+bool NoteStore::changeFinished(bool wrote) {
   if (!available() || empty_) return available();
   struct Named {
     bool damaged;
@@ -225,7 +242,7 @@ bool NoteStore::settle(bool changed) {
       return false;
     }
   }
-  if (changed && access_ == HeapAccess::readWrite) {
+  if (wrote && access_ == HeapAccess::readWrite) {
     if (batchDepth_ > 0) {
       byVerse_.writeBack();
       byNote_.writeBack();
@@ -242,7 +259,7 @@ bool NoteStore::settle(bool changed) {
        {static_cast<BufferedFile*>(&byVerse_.heap()), static_cast<BufferedFile*>(&byNote_.heap()),
         static_cast<BufferedFile*>(&bySubject_.heap()), static_cast<BufferedFile*>(&data_)}) {
     if (f->failed()) {
-      becomeFailed(f->failure(), changed);
+      becomeFailed(f->failure());
       return false;
     }
   }
@@ -283,7 +300,7 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
     text->resize(textLength);
     data_.read(text->data(), textLength);
   }
-  return lookupFinished();
+  return changeFinished();
 }
 
 NotePosition NoteStore::findSubject(std::string_view subject) {
@@ -294,7 +311,7 @@ NotePosition NoteStore::findSubject(std::string_view subject) {
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
   NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;
-  return lookupFinished() ? note : 0;
+  return changeFinished() ? note : 0;
 }
 
 StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
@@ -313,7 +330,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
     note = data_.allocate(kNoteHeaderSize);
     if (note == 0) {
       if (data_.damaged()) becomeDamaged(kNoteDataName);
-      if (available()) becomeFailed(EFBIG, true);
+      if (available()) becomeFailed(EFBIG);
       return StoreResult::failed;
     }
     const std::uint8_t zero[2] = {};
@@ -322,7 +339,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
     SubjectKey key(note, subject);
     if (!bySubject_.insert(key.bytes)) {
       (void)changeFinished();
-      if (available()) becomeFailed(EFBIG, true);
+      if (available()) becomeFailed(EFBIG);
       return StoreResult::failed;
     }
   }
@@ -331,7 +348,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   const std::int32_t record = data_.allocate(std::int32_t{length} + textLength + 5);
   if (record == 0) {
     if (data_.damaged()) becomeDamaged(kNoteDataName);
-    if (available()) becomeFailed(EFBIG, true);
+    if (available()) becomeFailed(EFBIG);
     return StoreResult::failed;
   }
   data_.seek(record, 0);
@@ -344,10 +361,17 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   storeU32(bytes, static_cast<std::uint32_t>(record));
   data_.seek(note, 0);
   data_.write(bytes, 4);
-  return changeFinished() ? StoreResult::stored : StoreResult::failed;
+  return changeFinished(true) ? StoreResult::stored : StoreResult::failed;
 }
 
 bool NoteStore::readNote(NotePosition note, std::string* text, std::string& subject) {
+  // 0 is no note (what findSubject gives for an unknown subject), not a
+  // damaged one.
+  if (note == 0) {
+    subject.clear();
+    if (text) text->clear();
+    return false;
+  }
   return readRecord(note, subject, text);
 }
 
@@ -371,22 +395,22 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   const std::int32_t found = byVerse_.find(key.bytes);
   for (std::int32_t i = 0; i < found; ++i) {
     if (i > 0 && !byVerse_.next()) break;
-    if (noteIn(byVerse_.current()) == note) return lookupFinished() && false;
+    if (noteIn(byVerse_.current()) == note) return changeFinished() && false;
   }
-  if (!lookupFinished()) return false;
+  if (!changeFinished()) return false;
   data_.seek(note + 4, 0);
   const std::uint16_t attached = readU16(data_);
   if (attached == UINT16_MAX) return false;
   if (!byVerse_.insert(key.bytes) || !byNote_.insert(key.bytes)) {
     (void)changeFinished();
-    if (available()) becomeFailed(EFBIG, true);
+    if (available()) becomeFailed(EFBIG);
     return false;
   }
   std::uint8_t bytes[2];
   storeU16(bytes, attached + 1u);
   data_.seek(note + 4, 0);
   data_.write(bytes, 2);
-  return changeFinished();
+  return changeFinished(true);
 }
 
 bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
@@ -400,7 +424,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
     if (i > 0 && !byVerse_.next()) break;
     held = noteIn(byVerse_.current()) == note;
   }
-  if (!held) return lookupFinished() && false;
+  if (!held) return changeFinished() && false;
   if (!byVerse_.remove() || byNote_.find(key.bytes) != 1 || !byNote_.remove()) {
     if (!byVerse_.damaged() && !byNote_.damaged()) byNote_.markDamaged();
     (void)changeFinished();
@@ -431,7 +455,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
       return false;
     }
   }
-  return changeFinished();
+  return changeFinished(true);
 }
 
 std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
@@ -440,7 +464,7 @@ std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
   if (!available() || empty_) return 0;
   VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
-  return lookupFinished() ? found : 0;
+  return changeFinished() ? found : 0;
 }
 
 std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
@@ -449,7 +473,7 @@ std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
   if (!available() || empty_ || listNote_ == 0) return 0;
   VerseKey key(VerseRef{0, 0, 0}, listNote_);
   const std::int32_t found = byNote_.find(key.bytes);
-  return lookupFinished() ? found : 0;
+  return changeFinished() ? found : 0;
 }
 
 VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
@@ -461,7 +485,7 @@ VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
     if (!byNote_.next()) break;
   }
   const VerseRef verse = verseIn(byNote_.current());
-  return lookupFinished() ? verse : VerseRef{0, 0, 0};
+  return changeFinished() ? verse : VerseRef{0, 0, 0};
 }
 
 const char* NoteStore::subjectAtVerse(std::int32_t k) {
@@ -502,7 +526,7 @@ std::vector<std::string> NoteStore::subjects() {
       all.emplace_back(subjectIn(bySubject_.current()));
     } while (bySubject_.next());
   }
-  if (!lookupFinished()) all.clear();
+  if (!changeFinished()) all.clear();
   return all;
 }
 
@@ -513,7 +537,7 @@ bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
   bool there = bySubject_.onEntry();
   for (std::int32_t i = 0; there && i < k; ++i) there = bySubject_.next();
   if (there) subject.assign(subjectIn(bySubject_.current()));
-  return lookupFinished() && there;
+  return changeFinished() && there;
 }
 
 std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
@@ -526,7 +550,7 @@ std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
     if (i > 0 && !byNote_.next()) break;
     verses.push_back(verseIn(byNote_.current()));
   }
-  if (!lookupFinished()) verses.clear();
+  if (!changeFinished()) verses.clear();
   return verses;
 }
 
@@ -555,7 +579,7 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
     }
   }
   if (meter) notice().progressClose();
-  (void)lookupFinished();
+  (void)changeFinished();
 }
 
 bool NoteStore::checkFiles(std::string& file, std::string& problem) {
@@ -568,7 +592,6 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
   if (empty_) return true;
   HeapMap dataMap;
   file = kNoteDataName;
-  data_.flush();
   if (!checkHeap(data_, dataMap, problem)) return false;
 
   // Subjects: each names a note whose records are whole and say the same.
@@ -595,8 +618,15 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
     return false;
   }
   for (const auto& [note, subject] : notes) {
+    file = kSubjectIndexName;
     if (!first && subject == previous) {
       problem = "the subject \"" + subject + "\" is there twice";
+      return false;
+    }
+    // The list of subjects starts after a space: storeNote's rules are what
+    // keeps every subject on it.
+    if (!acceptableSubject(subject)) {
+      problem = "the subject \"" + subject + "\" is not one a note can have";
       return false;
     }
     first = false;

@@ -129,6 +129,8 @@ class NoteStore {
   // notes (opened, empty); one with only some of them is damaged.
   bool openStore(const std::string& folder = ".", HeapAccess access = HeapAccess::readWrite);
   // Closes tolvar.dat, then the indexes (tolvar.spx, tolvar.sbx, tolvar.idx).
+  // An open store that reads and writes writes them back first; when a call
+  // on them fails then, shows "The notes could not be saved: <reason>".
   void closeStore();
   bool available() const { return state_ == StoreState::open; }
   StoreState state() const { return state_; }
@@ -138,9 +140,9 @@ class NoteStore {
   // Creates the note (with no verse attached) or replaces the text of the
   // note with this subject.
   StoreResult storeNote(std::string_view subject, std::string_view text);
-  // The subject and, if text is given, the text of a note. False when the
-  // note's records are damaged (the store is then unavailable) or it is not
-  // available.
+  // The subject and, if text is given, the text of a note. False (both
+  // empty) for note 0, when the note's records are damaged (the store is
+  // then unavailable) or when it is not available.
   bool readNote(NotePosition note, std::string* text, std::string& subject);
   // Finds the note named by subject and reads its text; when there is none,
   // both become empty and the result is false.
@@ -204,17 +206,15 @@ class NoteStore {
   enum class ListKind { notesOfVerse, versesOfNote };
 
   bool readRecord(NotePosition note, std::string& subject, std::string* text);
-  // The end of every operation: damage found or a failed call makes the
-  // store unavailable (one message); a change is written through to the
-  // disk. True when the store is still available.
-  bool changeFinished();
-  bool lookupFinished();
-  bool settle(bool changed);
+  // wrote: the operation changed the files (only then is anything written
+  // back and synced).
+  bool changeFinished(bool wrote = false);
   bool writable() const;
   void becomeDamaged(const char* file);
-  void becomeFailed(int error, bool writing);
+  void becomeFailed(int error);
   bool checkIndexes();
-  void closeFiles(bool writeBack);
+  // The errno of the first failed call on the files while writing back, or 0.
+  int closeFiles(bool writeBack);
   std::string path(const char* name) const;
   void firstSubject();
 

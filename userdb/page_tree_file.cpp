@@ -8,7 +8,7 @@
 
 namespace tolvar {
 
-PageTreeFile::~PageTreeFile() { closeIndex(); }
+PageTreeFile::~PageTreeFile() { (void)closeIndex(); }
 
 bool PageTreeFile::fail() {
   damaged_ = true;
@@ -67,8 +67,8 @@ HeapOpen PageTreeFile::openIndex(const std::string& path, std::uint16_t entrySiz
   return HeapOpen::opened;
 }
 
-void PageTreeFile::closeIndex() {
-  if (!heap_) return;
+int PageTreeFile::closeIndex() {
+  if (!heap_) return 0;
   if (damaged()) {
     heap_->abandon();
   } else {
@@ -79,7 +79,9 @@ void PageTreeFile::closeIndex() {
     heap_->write(bytes, kReserveSize);
     heap_->closeHeap();
   }
+  const int failure = heap_->failure();
   heap_.reset();
+  return failure;
 }
 
 void PageTreeFile::writeBack() {

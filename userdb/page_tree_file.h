@@ -71,8 +71,9 @@ class PageTreeFile {
   HeapOpen openIndex(const std::string& path, std::uint16_t entrySize, EntryCompare compare,
                      HeapAccess access);
   // Writes the cached page and the root's position back and closes the file;
-  // a damaged index is closed without writing anything.
-  void closeIndex();
+  // a damaged index is closed without writing anything. The errno of the
+  // first call on the file that failed, 0 when none did (or none was open).
+  int closeIndex();
   bool isOpen() const { return heap_ != nullptr; }
 
   // The number of entries equal to key. With a count above 0 the cursor
@@ -100,6 +101,11 @@ class PageTreeFile {
 
   // Writes the cached page back and flushes the file's buffer (no sync).
   void writeBack();
+  // Writes the cached page into the file's buffer only: reads of the heap
+  // then see it, and no byte reaches the file yet.
+  void placeCachedPage() {
+    if (heap_) writePage();
+  }
   // writeBack, then has the system write the file through to the disk;
   // false when that or any earlier call on the file failed.
   bool sync();
@@ -112,7 +118,7 @@ class PageTreeFile {
   std::uint16_t maxEntries() const { return maxEntries_; }
   EntryCompare compare() const { return compare_; }
   std::int32_t root() const { return root_; }
-  // The heap file underneath, for the checker's walk (after writeBack).
+  // The heap file underneath, for the checker's walk (after placeCachedPage).
   FileHeap& heap() { return *heap_; }
 
  private:

@@ -110,6 +110,11 @@ struct TreeWalk {
       const std::uint16_t count = loadU16(bytes.data());
       if (count > index.maxEntries()) return fail(frame.page, "holds more entries than fit");
       if (count == 0 && frame.page != root) return fail(frame.page, "is empty but not the root");
+      // A search never goes past an empty page, so an empty root hides its
+      // children's entries.
+      if (count == 0 && (loadU32(bytes.data() + 6) != 0 || loadU32(bytes.data() + 10) != 0)) {
+        return fail(frame.page, "is empty but has a child");
+      }
       for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = bytes.data() + PageTreeFile::kPageHeaderSize + std::size_t{i} * size;
         if (havePrevious && index.compare()(entry, previous.data()) < 0) {
@@ -133,7 +138,7 @@ bool checkTree(PageTreeFile& index, const HeapMap& map,
     problem = "the index is not open";
     return false;
   }
-  index.writeBack();
+  index.placeCachedPage();
   TreeWalk walk{index, map, visit, problem, {}, {}, false};
   if (!walk.walk(index.root())) return false;
   if (index.heap().failed()) {

@@ -30,13 +30,15 @@ struct HeapMap {
 // False with a description in problem when one of these fails.
 bool checkHeap(FileHeap& heap, HeapMap& map, std::string& problem);
 
-// Walks the index's tree from the root (after writeBack): the root's parent is
-// 0; every page is an allocated record of the heap of at least 512 bytes,
-// reached once, with the parent link of the page it hangs under and at most
-// maxEntries entries, and only the root may be empty; the entries, taken
-// left subtree, page, right subtree, never descend in the index's order.
-// visit is called for each entry in that order. False with a description
-// in problem at the first fault.
+// Walks the index's tree from the root, reading through the file's buffer and
+// writing nothing itself: what is still in the buffer (a file the index found
+// empty and set up) stays there, so that a database refused as damaged keeps
+// its bytes. The root's parent is 0; every page is an allocated record of the
+// heap of at least 512 bytes, reached once, with the parent link of the page
+// it hangs under and at most maxEntries entries, and only the root may be
+// empty, and then it has no child; the entries, taken left subtree, page,
+// right subtree, never descend in the index's order. visit is called for each
+// entry in that order. False with a description in problem at the first fault.
 bool checkTree(PageTreeFile& index, const HeapMap& map,
                const std::function<void(const std::uint8_t* entry)>& visit, std::string& problem);
 

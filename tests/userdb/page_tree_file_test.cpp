@@ -288,6 +288,7 @@ TEST(PageTreeFileTest, RemovingTheLastEntryOfAChildFreesItsPage) {
     const std::vector<Entry> rest = checkedEntries(index, map);
     EXPECT_EQ(rest.size(), c.inserted - (c.lastRemoved - c.firstRemoved + 1));
     EXPECT_EQ(map.freeRecords, std::vector<std::int32_t>{child});
+    index.writeBack();
     EXPECT_EQ(loadU32(readFile(kFile).data() + kRoot + c.link), 0u);
 
     for (const Entry& e : rest) {
@@ -297,6 +298,7 @@ TEST(PageTreeFileTest, RemovingTheLastEntryOfAChildFreesItsPage) {
     EXPECT_EQ(index.find(keyed(0).data()), 0);
     EXPECT_FALSE(index.remove());
     EXPECT_TRUE(checkedEntries(index, map).empty());
+    index.writeBack();
     const PageView root = pageAt(readFile(kFile), kRoot);
     EXPECT_EQ(root.count | root.left | root.right, 0);
   }

@@ -1,0 +1,98 @@
+// The four files of a notes database as bytes, for the tests that damage,
+// copy or compare them; and a small database that has what such tests need:
+// verse indexes of several pages, a note whose text spans several of the
+// store's buffers, a note with no verse, and free blocks in every file.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/fixtures.h"
+#include "userdb/note_store.h"
+
+namespace tolvar::testing {
+
+inline const std::vector<std::string>& storeFileNames() {
+  static const std::vector<std::string> names{kVerseIndexName, kNoteIndexName, kSubjectIndexName,
+                                              kNoteDataName};
+  return names;
+}
+
+// File name -> content.
+using DatabaseBytes = std::map<std::string, std::vector<std::uint8_t>>;
+
+inline DatabaseBytes readDatabase(const std::string& folder = ".") {
+  DatabaseBytes files;
+  for (const std::string& name : storeFileNames()) files[name] = readFile(folder + "/" + name);
+  return files;
+}
+
+// Overwrites the files in place and then cuts them to length, rather than
+// emptying them first: the file system then has no reason to write them out
+// at once, which the tests that put a database back thousands of times feel.
+inline void writeDatabase(const DatabaseBytes& files, const std::string& folder = ".") {
+  for (const auto& [name, bytes] : files) {
+    const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << name;
+    const auto written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+    const int cut = ::ftruncate(fd, static_cast<off_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(written, static_cast<ssize_t>(bytes.size())) << name;
+    ASSERT_EQ(cut, 0) << name;
+  }
+}
+
+// The verses and subjects of the sample database.
+inline VerseRef sampleVerse(int i) { return VerseRef{19, 119, static_cast<std::uint8_t>(1 + i)}; }
+constexpr int kGraceVerses = 40;
+constexpr int kFaithVerses = 30;
+constexpr std::size_t kGraceTextLength = 3000;
+inline const std::string& longSubject() {
+  static const std::string subject(kMaxSubjectLength, 'L');
+  return subject;
+}
+
+// Builds the sample database in the current folder and closes it: "Grace"
+// (a text of 3000 bytes) on Psalm 119:1-40, "Faith" on 119:21-50, "Hope" on
+// three verses, the 39-character subject on one, and "Love" on none; and the
+// pages and records of notes that came and went.
+inline void buildSampleDatabase() {
+  NoteStore store;
+  ASSERT_TRUE(store.openStore("."));
+  std::string graceText(kGraceTextLength, 'g');
+  for (std::size_t i = 0; i < graceText.size(); i += 61) graceText[i] = static_cast<char>('A' + i % 26);
+  // A page's worth of passing notes first, then passing verses: free pages
+  // in every index and free records in the data file.
+  for (int i = 0; i < 14; ++i) {
+    const std::string subject = "Passing " + std::to_string(i);
+    ASSERT_EQ(store.storeNote(subject, "gone"), StoreResult::stored);
+    ASSERT_TRUE(store.attachBySubject(sampleVerse(i), subject));
+  }
+  ASSERT_EQ(store.storeNote("Grace", "a first text"), StoreResult::stored);
+  ASSERT_EQ(store.storeNote("Grace", graceText), StoreResult::stored);
+  ASSERT_EQ(store.storeNote("Faith", "Hebrews 11\r\n"), StoreResult::stored);
+  for (int i = 0; i < 70; ++i)
+    ASSERT_TRUE(store.attachBySubject(VerseRef{19, 118, std::uint8_t(1 + i)}, "Faith"));
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(store.detachVerse(sampleVerse(i), "Passing " + std::to_string(i)));
+  for (int i = 0; i < 70; ++i)
+    ASSERT_TRUE(store.detachVerse(VerseRef{19, 118, std::uint8_t(1 + i)}, "Faith"));
+  ASSERT_EQ(store.storeNote("Faith", "Hebrews 11\r\n"), StoreResult::stored);
+  for (int i = 0; i < kGraceVerses; ++i) ASSERT_TRUE(store.attachBySubject(sampleVerse(i), "Grace"));
+  for (int i = 20; i < 20 + kFaithVerses; ++i) ASSERT_TRUE(store.attachBySubject(sampleVerse(i), "Faith"));
+  ASSERT_EQ(store.storeNote("Hope", ""), StoreResult::stored);
+  for (int i : {0, 25, 60}) ASSERT_TRUE(store.attachBySubject(sampleVerse(i), "Hope"));
+  ASSERT_EQ(store.storeNote(longSubject(), "at the limit"), StoreResult::stored);
+  ASSERT_TRUE(store.attachBySubject(sampleVerse(25), longSubject()));
+  ASSERT_EQ(store.storeNote("Love", "no verse yet"), StoreResult::stored);
+  std::string file, problem;
+  ASSERT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  store.closeStore();
+}
+
+}  // namespace tolvar::testing

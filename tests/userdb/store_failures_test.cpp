@@ -1,0 +1,233 @@
+// The note store when the system fails it: every write of a change made to
+// fail in turn (plainly, after a short write, and as a full disk), the syncs
+// and reads too, and the closes when the store closes. The change is
+// reported as failed with one message, the store is unavailable and silent
+// from then on, and it writes nothing more.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/fixtures.h"
+#include "tests/userdb/database_files.h"
+#include "userdb/note_store.h"
+
+namespace tolvar {
+namespace {
+
+using testing::DatabaseBytes;
+using testing::readDatabase;
+using testing::RecordingNotice;
+using testing::TempFolder;
+using testing::writeDatabase;
+
+constexpr VerseRef john3_16{43, 3, 16};
+constexpr VerseRef romans3_24{45, 3, 24};
+constexpr VerseRef hebrews11_1{58, 11, 1};
+
+std::string savedMessage(int error) {
+  return std::string("The notes could not be saved: ") + std::strerror(error);
+}
+
+// The faulty file system, counting the calls that it made fail.
+struct CountingFaults : testing::FaultyFileSystem {
+  CountingFaults() { realSync = false; }
+  long read(FileHandle handle, void* destination, std::size_t count) override {
+    return counted(FaultyFileSystem::read(handle, destination, count));
+  }
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    return counted(FaultyFileSystem::write(handle, source, count));
+  }
+  std::int64_t seek(FileHandle handle, std::int64_t offset, SeekOrigin origin) override {
+    return counted(FaultyFileSystem::seek(handle, offset, origin));
+  }
+  bool sync(FileHandle handle) override { return counted(FaultyFileSystem::sync(handle) ? 0 : -1) == 0; }
+  bool close(FileHandle handle) override { return counted(FaultyFileSystem::close(handle) ? 0 : -1) == 0; }
+  template <typename T>
+  T counted(T result) {
+    if (result < 0) ++failed;
+    return result;
+  }
+  // Every call that could have changed a file, failed or not.
+  int changingCalls() const { return writes + syncs + failed; }
+  int failed = 0;
+};
+
+// A fault: which calls fail, from the k-th on, and the errno they give.
+struct Fault {
+  const char* name;
+  void (*arm)(CountingFaults& fs, int k);
+  int error;
+};
+
+const Fault faults[] = {
+    {"write", [](CountingFaults& fs, int k) { fs.failWritesAfter = fs.writes + k; }, EIO},
+    {"write after a short one",
+     [](CountingFaults& fs, int k) {
+       fs.shortWrite = 100;
+       fs.failWritesAfter = fs.writes + k;
+     },
+     EIO},
+    {"write to a full disk",
+     [](CountingFaults& fs, int k) {
+       fs.failWritesAfter = fs.writes + k;
+       fs.writeError = ENOSPC;
+     },
+     ENOSPC},
+    {"sync", [](CountingFaults& fs, int k) { fs.failSyncsAfter = fs.syncs + k; }, EIO},
+    {"read", [](CountingFaults& fs, int k) { fs.failReadsAfter = fs.reads + k; }, EIO},
+    {"seek", [](CountingFaults& fs, int k) { fs.failSeeksAfter = fs.seeks + k; }, EIO},
+};
+
+// A change and whether it reported success.
+struct Change {
+  const char* name;
+  std::function<bool(NoteStore&)> run;
+};
+
+const std::vector<Change>& changes() {
+  static const std::vector<Change> all{
+      {"store a new note",
+       [](NoteStore& s) { return s.storeNote("Added", std::string(1500, 'a')) == StoreResult::stored; }},
+      {"replace a text", [](NoteStore& s) { return s.storeNote("Grace", "favour") == StoreResult::stored; }},
+      {"attach", [](NoteStore& s) { return s.attachBySubject(hebrews11_1, "Grace"); }},
+      {"detach", [](NoteStore& s) { return s.detachVerse(romans3_24, "Grace"); }},
+      {"detach the last verse", [](NoteStore& s) { return s.detachVerse(hebrews11_1, "Faith"); }},
+  };
+  return all;
+}
+
+class StoreFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScopedNotice scoped(messages);
+    {
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_EQ(store.storeNote("Grace", std::string(2500, 'g')), StoreResult::stored);
+      ASSERT_TRUE(store.attachBySubject(john3_16, "Grace"));
+      ASSERT_TRUE(store.attachBySubject(romans3_24, "Grace"));
+      ASSERT_EQ(store.storeNote("Faith", "by hearing"), StoreResult::stored);
+      ASSERT_TRUE(store.attachBySubject(hebrews11_1, "Faith"));
+    }
+    base = readDatabase();
+    ASSERT_TRUE(messages.messages.empty());
+  }
+
+  TempFolder folder;
+  RecordingNotice messages;
+  DatabaseBytes base;
+};
+
+// What must hold once a change has failed: unavailable, silent, no
+// further call that changes a file, also not when closing.
+std::string afterFailure(NoteStore& store, const CountingFaults& fs, const RecordingNotice& messages) {
+  if (store.state() != StoreState::failed) return "the store is not failed";
+  const int calls = fs.changingCalls();
+  const DatabaseBytes files = readDatabase();
+  if (store.storeNote("Later", "x") != StoreResult::failed) return "a later store did not fail";
+  if (store.attachBySubject(john3_16, "Faith") || store.detachVerse(john3_16, "Grace")) {
+    return "a later change did not fail";
+  }
+  if (store.findSubject("Grace") != 0 || !store.subjects().empty() ||
+      store.countNotesAtVerse(john3_16) != 0) {
+    return "a failed store still answers";
+  }
+  store.closeStore();
+  if (messages.messages.size() != 1) return "more messages came";
+  if (fs.changingCalls() != calls || readDatabase() != files) return "the files were written to later";
+  return "";
+}
+
+TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
+  for (const Change& change : changes()) {
+    for (const Fault& fault : faults) {
+      int k = 0;
+      for (;; ++k) {
+        const std::string where =
+            std::string(change.name) + ", " + fault.name + " " + std::to_string(k) + ": ";
+        writeDatabase(base);
+        RecordingNotice notices;
+        ScopedNotice scoped(notices);
+        CountingFaults fs;
+        ScopedFileSystem installed(fs);
+        NoteStore store;
+        ASSERT_TRUE(store.openStore("."));
+        fault.arm(fs, k);
+        const bool done = change.run(store);
+        if (fs.failed == 0) {
+          // The change ran through without meeting the fault.
+          EXPECT_TRUE(done) << where;
+          EXPECT_TRUE(store.available()) << where;
+          EXPECT_TRUE(notices.messages.empty()) << where;
+          break;
+        }
+        EXPECT_FALSE(done) << where;
+        EXPECT_EQ(notices.messages, std::vector<std::string>{savedMessage(fault.error)}) << where;
+        EXPECT_EQ(afterFailure(store, fs, notices), "") << where;
+        if (::testing::Test::HasFailure()) return;
+      }
+      // Every change writes and syncs the files it wrote (a new text only
+      // tolvar.dat); a change reads or seeks only what it does not hold in a
+      // buffer.
+      if (fault.name == std::string("write")) {
+        EXPECT_GT(k, 1) << change.name;
+      }
+      if (fault.name == std::string("sync")) {
+        EXPECT_GE(k, 1) << change.name;
+      }
+    }
+  }
+}
+
+TEST_F(StoreFailures, ShortWritesAreCarriedOn) {
+  CountingFaults fs;
+  fs.shortWrite = 3;
+  ScopedFileSystem installed(fs);
+  ScopedNotice scoped(messages);
+  NoteStore store;
+  ASSERT_TRUE(store.openStore("."));
+  for (const Change& change : changes()) EXPECT_TRUE(change.run(store)) << change.name;
+  store.closeStore();
+  ASSERT_TRUE(store.openStore(".", HeapAccess::readOnly));
+  std::string file, problem;
+  EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  EXPECT_EQ(store.subjects(), (std::vector<std::string>{"Added", "Grace"}));
+  EXPECT_EQ(store.versesOf("Grace"), (std::vector<VerseRef>{john3_16, hebrews11_1}));
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+// Closing writes the indexes' roots back (three writes) and closes the four
+// files.
+TEST_F(StoreFailures, AFailedCloseIsReportedOnce) {
+  const Fault atClose[] = {
+      {"close", [](CountingFaults& fs, int k) { fs.failClosesAfter = fs.closes + k; }, EIO},
+      {"write", [](CountingFaults& fs, int k) { fs.failWritesAfter = fs.writes + k; }, EIO},
+  };
+  for (const Fault& fault : atClose) {
+    for (int k = 0; k < (fault.name == std::string("close") ? 4 : 3); ++k) {
+      writeDatabase(base);
+      RecordingNotice notices;
+      ScopedNotice scoped(notices);
+      CountingFaults fs;
+      ScopedFileSystem installed(fs);
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_TRUE(store.attachBySubject(hebrews11_1, "Grace"));
+      fault.arm(fs, k);
+      store.closeStore();
+      EXPECT_GE(fs.failed, 1) << fault.name << " " << k;
+      EXPECT_EQ(notices.messages, std::vector<std::string>{savedMessage(EIO)}) << fault.name << " " << k;
+      EXPECT_EQ(store.state(), StoreState::closed);
+      // The change had reached the files before.
+      ASSERT_TRUE(store.openStore(".", HeapAccess::readOnly));
+      EXPECT_EQ(store.countNotesAtVerse(hebrews11_1), 2) << fault.name << " " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvar
