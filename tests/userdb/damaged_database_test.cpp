@@ -201,21 +201,11 @@ Outcome openDamaged(const DatabaseBytes& files, HeapAccess access, const testing
   return outcome;
 }
 
-// Truncation lengths of a file: all up to the first page, and around each
-// block, and every seventh in between.
+// Truncation lengths of a file: every one, from 0 to one byte short.
 std::vector<std::size_t> cutLengths(const std::vector<std::uint8_t>& bytes) {
-  std::set<std::size_t> lengths;
-  const std::size_t size = bytes.size();
-  for (std::size_t n = 0; n < std::min<std::size_t>(size, 64); ++n) lengths.insert(n);
-  for (std::size_t n = 0; n < size; n += 7) lengths.insert(n);
-  for (std::size_t p = FileHeap::kBlockHeaderSize; p + FileHeap::kBlockHeaderSize <= size;) {
-    for (std::size_t n = p >= 4 ? p - 4 : 0; n < std::min(size, p + 24); ++n) lengths.insert(n);
-    const std::size_t dataSize = loadU32(bytes.data() + p);
-    if (dataSize > size) break;
-    p += FileHeap::kBlockHeaderSize + dataSize;
-  }
-  for (std::size_t n = size >= 24 ? size - 24 : 0; n < size; ++n) lengths.insert(n);
-  return {lengths.begin(), lengths.end()};
+  std::vector<std::size_t> lengths(bytes.size());
+  for (std::size_t n = 0; n < lengths.size(); ++n) lengths[n] = n;
+  return lengths;
 }
 
 class DamagedDatabase : public ::testing::Test {
