@@ -86,7 +86,7 @@ bool acceptableSubject(std::string_view subject) {
 NoteStore::~NoteStore() { closeStore(); }
 
 NoteStore::SyncBatch::~SyncBatch() {
-  if (--store_.batchDepth_ == 0) (void)store_.changeFinished(true);
+  if (--store_.batchDepth_ == 0) (void)store_.settle(Writes::made);
 }
 
 std::string NoteStore::path(const char* name) const { return folder_ + "/" + name; }
@@ -162,7 +162,7 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
     return false;
   }
   // A new database's first bytes reach the disk at once.
-  if (access == HeapAccess::readWrite && !changeFinished(true)) return false;
+  if (access == HeapAccess::readWrite && !settle(Writes::made)) return false;
   return true;
 }
 
@@ -203,19 +203,23 @@ void NoteStore::becomeDamaged(const char* file) {
   // After a failed read or write, what looks damaged may be no more than the
   // bytes the call did not deliver or did not write: the failure is the news.
   if (!empty_) {
-    for (const BufferedFile* f :
-         {static_cast<const BufferedFile*>(&byVerse_.heap()),
-          static_cast<const BufferedFile*>(&byNote_.heap()),
-          static_cast<const BufferedFile*>(&bySubject_.heap()), static_cast<const BufferedFile*>(&data_)}) {
-      if (f->failed()) {
-        becomeFailed(f->failure());
-        return;
-      }
+    if (const int error = firstFailure(); error != 0) {
+      becomeFailed(error);
+      return;
     }
   }
   state_ = StoreState::damaged;
   notice().message(std::string("The notes database is damaged: ") + file);
   closeFiles(false);
+}
+
+int NoteStore::firstFailure() {
+  for (const BufferedFile* f :
+       {static_cast<const BufferedFile*>(&byVerse_.heap()), static_cast<const BufferedFile*>(&byNote_.heap()),
+        static_cast<const BufferedFile*>(&bySubject_.heap()), static_cast<const BufferedFile*>(&data_)}) {
+    if (f->failed()) return f->failure();
+  }
+  return 0;
 }
 
 void NoteStore::becomeFailed(int error) {
@@ -229,7 +233,7 @@ void NoteStore::becomeFailed(int error) {
 // unavailable; otherwise a change reaches the disk (at the end of a batch).
 // An operation that only read leaves the disk alone: syncing four unchanged
 // files after every lookup costs a round trip to the disk each time.
-bool NoteStore::changeFinished(bool wrote) {
+bool NoteStore::settle(Writes writes) {
   if (!available() || empty_) return available();
   struct Named {
     bool damaged;
@@ -242,7 +246,7 @@ bool NoteStore::changeFinished(bool wrote) {
       return false;
     }
   }
-  if (wrote && access_ == HeapAccess::readWrite) {
+  if (writes == Writes::made && access_ == HeapAccess::readWrite) {
     if (batchDepth_ > 0) {
       byVerse_.writeBack();
       byNote_.writeBack();
@@ -255,13 +259,33 @@ bool NoteStore::changeFinished(bool wrote) {
       (void)data_.sync();
     }
   }
-  for (BufferedFile* f :
-       {static_cast<BufferedFile*>(&byVerse_.heap()), static_cast<BufferedFile*>(&byNote_.heap()),
-        static_cast<BufferedFile*>(&bySubject_.heap()), static_cast<BufferedFile*>(&data_)}) {
-    if (f->failed()) {
-      becomeFailed(f->failure());
-      return false;
-    }
+  if (const int error = firstFailure(); error != 0) {
+    becomeFailed(error);
+    return false;
+  }
+  return true;
+}
+
+bool NoteStore::readNoteRecords(NotePosition note, NoteRecords& records, std::string* text) {
+  records = NoteRecords{};
+  if (note <= 0 || data_.recordSize(note) < kNoteHeaderSize) return false;
+  data_.seek(note, 0);
+  records.textRecord = static_cast<std::int32_t>(readU32(data_));
+  records.attachments = readU16(data_);
+  const std::int32_t size = data_.recordSize(records.textRecord);
+  if (size < 3) return false;
+  data_.seek(records.textRecord, 0);
+  std::uint8_t length = 0;
+  data_.read(&length, 1);
+  if (length > kMaxSubjectLength || std::int32_t{length} + 3 > size) return false;
+  char characters[kSubjectBufferSize];
+  data_.read(characters, length);
+  records.subject.assign(characters, length);
+  const std::uint16_t textLength = readU16(data_);
+  if (std::int32_t{length} + 3 + textLength > size) return false;
+  if (text) {
+    text->resize(textLength);
+    data_.read(text->data(), textLength);
   }
   return true;
 }
@@ -270,37 +294,14 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
   subject.clear();
   if (text) text->clear();
   if (!available() || empty_) return false;
-  if (note <= 0 || data_.recordSize(note) < kNoteHeaderSize) {
+  NoteRecords records;
+  if (!readNoteRecords(note, records, text)) {
+    if (text) text->clear();
     becomeDamaged(kNoteDataName);
     return false;
   }
-  data_.seek(note, 0);
-  const auto textRecord = static_cast<std::int32_t>(readU32(data_));
-  const std::int32_t size = data_.recordSize(textRecord);
-  if (size < 3) {
-    becomeDamaged(kNoteDataName);
-    return false;
-  }
-  data_.seek(textRecord, 0);
-  std::uint8_t length = 0;
-  data_.read(&length, 1);
-  if (length > kMaxSubjectLength || std::int32_t{length} + 3 > size) {
-    becomeDamaged(kNoteDataName);
-    return false;
-  }
-  char characters[kSubjectBufferSize];
-  data_.read(characters, length);
-  subject.assign(characters, length);
-  if (text) {
-    const std::uint16_t textLength = readU16(data_);
-    if (std::int32_t{length} + 3 + textLength > size) {
-      becomeDamaged(kNoteDataName);
-      return false;
-    }
-    text->resize(textLength);
-    data_.read(text->data(), textLength);
-  }
-  return changeFinished();
+  subject = std::move(records.subject);
+  return settle(Writes::none);
 }
 
 NotePosition NoteStore::findSubject(std::string_view subject) {
@@ -311,7 +312,7 @@ NotePosition NoteStore::findSubject(std::string_view subject) {
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
   NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;
-  return changeFinished() ? note : 0;
+  return settle(Writes::none) ? note : 0;
 }
 
 StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
@@ -338,7 +339,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
     data_.write(zero, 2);
     SubjectKey key(note, subject);
     if (!bySubject_.insert(key.bytes)) {
-      (void)changeFinished();
+      (void)settle(Writes::none);
       if (available()) becomeFailed(EFBIG);
       return StoreResult::failed;
     }
@@ -361,7 +362,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   storeU32(bytes, static_cast<std::uint32_t>(record));
   data_.seek(note, 0);
   data_.write(bytes, 4);
-  return changeFinished(true) ? StoreResult::stored : StoreResult::failed;
+  return settle(Writes::made) ? StoreResult::stored : StoreResult::failed;
 }
 
 bool NoteStore::readNote(NotePosition note, std::string* text, std::string& subject) {
@@ -395,14 +396,14 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   const std::int32_t found = byVerse_.find(key.bytes);
   for (std::int32_t i = 0; i < found; ++i) {
     if (i > 0 && !byVerse_.next()) break;
-    if (noteIn(byVerse_.current()) == note) return changeFinished() && false;
+    if (noteIn(byVerse_.current()) == note) return settle(Writes::none) && false;
   }
-  if (!changeFinished()) return false;
+  if (!settle(Writes::none)) return false;
   data_.seek(note + 4, 0);
   const std::uint16_t attached = readU16(data_);
   if (attached == UINT16_MAX) return false;
   if (!byVerse_.insert(key.bytes) || !byNote_.insert(key.bytes)) {
-    (void)changeFinished();
+    (void)settle(Writes::none);
     if (available()) becomeFailed(EFBIG);
     return false;
   }
@@ -410,7 +411,7 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   storeU16(bytes, attached + 1u);
   data_.seek(note + 4, 0);
   data_.write(bytes, 2);
-  return changeFinished(true);
+  return settle(Writes::made);
 }
 
 bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
@@ -424,10 +425,10 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
     if (i > 0 && !byVerse_.next()) break;
     held = noteIn(byVerse_.current()) == note;
   }
-  if (!held) return changeFinished() && false;
+  if (!held) return settle(Writes::none) && false;
   if (!byVerse_.remove() || byNote_.find(key.bytes) != 1 || !byNote_.remove()) {
     if (!byVerse_.damaged() && !byNote_.damaged()) byNote_.markDamaged();
-    (void)changeFinished();
+    (void)settle(Writes::none);
     return false;
   }
   data_.seek(note + 4, 0);
@@ -451,11 +452,11 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
     }
     if (bySubject_.find(subjectKey.bytes) != 1 || !bySubject_.remove()) {
       bySubject_.markDamaged();
-      (void)changeFinished();
+      (void)settle(Writes::none);
       return false;
     }
   }
-  return changeFinished(true);
+  return settle(Writes::made);
 }
 
 std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
@@ -464,7 +465,7 @@ std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
   if (!available() || empty_) return 0;
   VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
-  return changeFinished() ? found : 0;
+  return settle(Writes::none) ? found : 0;
 }
 
 std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
@@ -473,7 +474,7 @@ std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
   if (!available() || empty_ || listNote_ == 0) return 0;
   VerseKey key(VerseRef{0, 0, 0}, listNote_);
   const std::int32_t found = byNote_.find(key.bytes);
-  return changeFinished() ? found : 0;
+  return settle(Writes::none) ? found : 0;
 }
 
 VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
@@ -485,7 +486,7 @@ VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
     if (!byNote_.next()) break;
   }
   const VerseRef verse = verseIn(byNote_.current());
-  return changeFinished() ? verse : VerseRef{0, 0, 0};
+  return settle(Writes::none) ? verse : VerseRef{0, 0, 0};
 }
 
 const char* NoteStore::subjectAtVerse(std::int32_t k) {
@@ -526,7 +527,7 @@ std::vector<std::string> NoteStore::subjects() {
       all.emplace_back(subjectIn(bySubject_.current()));
     } while (bySubject_.next());
   }
-  if (!changeFinished()) all.clear();
+  if (!settle(Writes::none)) all.clear();
   return all;
 }
 
@@ -537,7 +538,7 @@ bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
   bool there = bySubject_.onEntry();
   for (std::int32_t i = 0; there && i < k; ++i) there = bySubject_.next();
   if (there) subject.assign(subjectIn(bySubject_.current()));
-  return changeFinished() && there;
+  return settle(Writes::none) && there;
 }
 
 std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
@@ -550,7 +551,7 @@ std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
     if (i > 0 && !byNote_.next()) break;
     verses.push_back(verseIn(byNote_.current()));
   }
-  if (!changeFinished()) verses.clear();
+  if (!settle(Writes::none)) verses.clear();
   return verses;
 }
 
@@ -579,7 +580,7 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
     }
   }
   if (meter) notice().progressClose();
-  (void)changeFinished();
+  (void)settle(Writes::none);
 }
 
 bool NoteStore::checkFiles(std::string& file, std::string& problem) {
@@ -603,18 +604,18 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
   file = kSubjectIndexName;
   if (!checkHeap(bySubject_.heap(), map, problem)) return false;
   std::vector<std::pair<NotePosition, std::string>> notes;
-  bool keysFine = checkTree(
-      bySubject_, map,
-      [&](const std::uint8_t* entry) {
-        if (std::memchr(entry + 5, 0, kSubjectBufferSize) == nullptr) {
-          problem = "a subject has no end";
-          keysFine = false;
-        }
-        notes.emplace_back(static_cast<NotePosition>(loadU32(entry + 1)), std::string(subjectIn(entry)));
-      },
-      problem);
-  if (!keysFine || !problem.empty()) {
-    if (problem.empty()) problem = "a subject key is damaged";
+  bool subjectsEnd = true;
+  if (!checkTree(
+          bySubject_, map,
+          [&](const std::uint8_t* entry) {
+            if (std::memchr(entry + 5, 0, kSubjectBufferSize) == nullptr) subjectsEnd = false;
+            notes.emplace_back(static_cast<NotePosition>(loadU32(entry + 1)), std::string(subjectIn(entry)));
+          },
+          problem)) {
+    return false;
+  }
+  if (!subjectsEnd) {
+    problem = "a subject has no end";
     return false;
   }
   for (const auto& [note, subject] : notes) {
@@ -636,27 +637,17 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
       problem = "the note of \"" + subject + "\" is not a note record";
       return false;
     }
-    data_.seek(note, 0);
-    const auto textRecord = static_cast<std::int32_t>(readU32(data_));
-    const std::uint16_t count = readU16(data_);
-    const std::int32_t size = data_.recordSize(textRecord);
-    if (!dataMap.isRecord(textRecord) || size < 3 || textRecord == note ||
-        !textRecords.insert(textRecord).second) {
-      problem = "the text of \"" + subject + "\" is not a record of its own";
-      return false;
-    }
-    data_.seek(textRecord, 0);
-    std::uint8_t length = 0;
-    data_.read(&length, 1);
-    char characters[256];
-    data_.read(characters, length);
-    const std::uint16_t textLength = readU16(data_);
-    if (length > kMaxSubjectLength || std::int32_t{length} + 3 + textLength > size ||
-        std::string_view(characters, length) != subject) {
+    NoteRecords records;
+    if (!readNoteRecords(note, records, nullptr) || records.subject != subject) {
       problem = "the text record of \"" + subject + "\" does not fit it";
       return false;
     }
-    attachments[note] = count;
+    if (!dataMap.isRecord(records.textRecord) || records.textRecord == note ||
+        !textRecords.insert(records.textRecord).second) {
+      problem = "the text of \"" + subject + "\" is not a record of its own";
+      return false;
+    }
+    attachments[note] = records.attachments;
   }
   for (NotePosition note : textRecords) {
     if (attachments.count(note)) {

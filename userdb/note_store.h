@@ -205,14 +205,32 @@ class NoteStore {
  private:
   enum class ListKind { notesOfVerse, versesOfNote };
 
+  // What a note's two records in tolvar.dat hold.
+  struct NoteRecords {
+    std::int32_t textRecord = 0;
+    std::uint16_t attachments = 0;
+    std::string subject;
+  };
+  // Whether an operation wrote to the files.
+  enum class Writes { none, made };
+
+  // Reads the note's header and text records (the text too, when asked for)
+  // without judging the store: false when either is not a whole record of
+  // the data file or its lengths run past its record.
+  bool readNoteRecords(NotePosition note, NoteRecords& records, std::string* text);
+  // readNoteRecords for an operation: damaged records make the store
+  // unavailable.
   bool readRecord(NotePosition note, std::string& subject, std::string* text);
-  // wrote: the operation changed the files (only then is anything written
-  // back and synced).
-  bool changeFinished(bool wrote = false);
+  // The end of every operation: damage found or a failed call makes the
+  // store unavailable (one message); what an operation that made writes
+  // holds is written back and synced (at the end of a batch: only written
+  // back). True when the store is still available.
+  bool settle(Writes writes);
   bool writable() const;
   void becomeDamaged(const char* file);
   void becomeFailed(int error);
-  bool checkIndexes();
+  // The errno of the first failed call on any of the four files, or 0.
+  int firstFailure();
   // The errno of the first failed call on the files while writing back, or 0.
   int closeFiles(bool writeBack);
   std::string path(const char* name) const;
