@@ -23,4 +23,11 @@ std::string rewriteTemporaryName(const std::string& path);
 // file-system layer's mode for new files (0644 less the umask).
 bool rewriteFile(const std::string& path, const void* bytes, std::size_t size);
 
+// Replaces the content of the existing file at path as rewriteFile does,
+// keeping what makes it that file: the new file gets the old one's
+// permission bits, and when path is a symbolic link the file it points to is
+// rewritten (in its own folder), so the link stays. False, with nothing
+// changed, when there is no file at path or any step fails.
+bool rewriteExistingFile(const std::string& path, const void* bytes, std::size_t size);
+
 }  // namespace tolvar

@@ -105,6 +105,16 @@ bool PosixFileSystem::sync(FileHandle handle) {
   return r == 0;
 }
 
+int PosixFileSystem::fileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+bool PosixFileSystem::setFileMode(FileHandle handle, int mode) {
+  return ::fchmod(handle, static_cast<mode_t>(mode)) == 0;
+}
+
 bool PosixFileSystem::makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
 
 bool PosixFileSystem::removeFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }

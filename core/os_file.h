@@ -68,6 +68,11 @@ class FileSystem {
   // The names in a folder, "." and ".." left out, in no particular order;
   // false on error (names is then empty).
   virtual bool listFolder(const std::string& path, std::vector<std::string>& names) = 0;
+  // The permission bits (07777) of the file at path, following symbolic
+  // links; -1 when there is no such file or on error.
+  virtual int fileMode(const std::string& path) = 0;
+  // Gives the open file the permission bits `mode`; false on error.
+  virtual bool setFileMode(FileHandle handle, int mode) = 0;
 };
 
 // The POSIX file system (open(2), read(2), ...). Not final: test fakes derive
@@ -88,6 +93,8 @@ class PosixFileSystem : public FileSystem {
   bool makeFolder(const std::string& path) override;
   bool removeFolder(const std::string& path) override;
   bool listFolder(const std::string& path, std::vector<std::string>& names) override;
+  int fileMode(const std::string& path) override;
+  bool setFileMode(FileHandle handle, int mode) override;
 };
 
 // The installed file system (the POSIX one unless a test installed another).

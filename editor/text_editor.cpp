@@ -1,0 +1,416 @@
+// The editor's buffer: construction, positions across the gap, insertion,
+// and choosing, loading and saving files.
+#include "editor/text_editor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/file_rewrite.h"
+#include "core/os_file.h"
+#include "ui/dialogs.h"
+#include "ui/palette.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr WindowOptions kEditorWindow{.framed = true};
+
+// The messages and questions of loading, saving and choosing a file.
+constexpr char kNoMemoryMessage[] = "Not enough memory for editor";
+constexpr char kFilePrompt[] = "File to edit";
+constexpr char kSaveQuestion[] = "Save current file";
+constexpr char kDiscardQuestion[] = "Are you sure, your edits will be lost for ever";
+constexpr char kCreateQuestion[] = "File does not exist. Create";
+constexpr char kUnableToOpen[] = "Unable to open file";
+constexpr char kTooBig[] = "File too big for buffer";
+constexpr char kCannotSave[] = "Cannot save file with that name";
+
+// Bytes read from a file at a time while loading.
+constexpr std::size_t kLoadChunk = 1 << 16;
+
+// Closes a file handle when it goes out of scope.
+class OpenFile {
+ public:
+  explicit OpenFile(FileHandle handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (handle_ != kNoFile) (void)fileSystem().close(handle_);  // read-only: nothing to lose
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  FileHandle get() const { return handle_; }
+
+ private:
+  FileHandle handle_;
+};
+
+}  // namespace
+
+TextEditor::TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer)
+    : TextWindow(kColourEditor, outer, kEditorWindow), keys_(keys) {
+  size_ = bufferKiB * 1024;
+  reserve_ = size_ / kReserveDivisor;
+  if (size_ > 0) ownBuffer_ = programMemory().allocate(size_);
+  if (ownBuffer_) buffer_ = reinterpret_cast<char*>(ownBuffer_.data());
+  initialise();
+  if (buffer_ != nullptr) resetText();
+}
+
+TextEditor::TextEditor(char* buffer, std::size_t size, KeySource& keys, Rect outer)
+    : TextWindow(kColourEditor, outer, kEditorWindow), keys_(keys) {
+  buffer_ = size > 0 ? buffer : nullptr;
+  size_ = size;
+  reserve_ = size_ / kReserveDivisor;
+  callersBuffer_ = true;
+  initialise();
+  if (buffer_ == nullptr) return;
+  const std::size_t length = strnlen(buffer_, size_ - 1);
+  std::memmove(buffer_ + (size_ - 1 - length), buffer_, length);
+  buffer_[size_ - 1] = '\0';
+  gap_ = 0;
+  gapEnd_ = size_ - 1 - length;
+  textEnd_ = size_ - 1;
+  top_ = 0;
+  // A note written by this editor pairs its line ends already; one from
+  // elsewhere is made to, keeping the gap for the insertions of the run.
+  pairLineEnds(0);
+  textLoaded_ = true;
+}
+
+void TextEditor::initialise() {
+  textRows_ = std::max(0, height_);
+  textColumns_ = std::max(0, width_);
+  windowShown_ = false;
+  modified_ = false;
+  saved_ = false;
+  redraw_ = true;
+  fileName_.clear();
+  extension_ = kDefaultEditorExtension;
+  if (buffer_ != nullptr && textRows_ > 0 && textColumns_ > 0) {
+    image_ = programMemory().allocate(static_cast<std::size_t>(textRows_) *
+                                      static_cast<std::size_t>(textColumns_));
+  }
+  if (!usable()) messageBox(kNoMemoryMessage);
+}
+
+TextEditor::~TextEditor() {
+  if (buffer_ != nullptr && modified_) (void)save();  // a failure was shown; nothing more can be done
+}
+
+void TextEditor::setFileName(std::string_view name) {
+  fileName_.assign(name.substr(0, kEditorFileNameSize - 1));
+}
+
+void TextEditor::setDefaultExtension(std::string_view extension) {
+  extension_.assign(extension.substr(0, kEditorExtensionSize - 1));
+}
+
+// --- positions -------------------------------------------------------------
+
+char TextEditor::at(std::size_t position) const {
+  if (position >= length()) return '\0';
+  return buffer_[indexOf(position)];
+}
+
+std::string TextEditor::text() const {
+  if (buffer_ == nullptr) return {};
+  std::string all(buffer_, gap_);
+  all.append(buffer_ + gapEnd_, textEnd_ - gapEnd_);
+  return all;
+}
+
+std::string_view TextEditor::screenImage() const {
+  if (!image_) return {};
+  return {reinterpret_cast<const char*>(image_.data()), image_.size()};
+}
+
+int TextEditor::column(std::size_t position) const {
+  int count = 0;
+  while (position > 0 && at(position - 1) != kLf) {
+    --position;
+    ++count;
+  }
+  return count;
+}
+
+std::size_t TextEditor::lineStart(std::size_t position) const {
+  while (position > 0 && at(position - 1) != kLf) --position;
+  return position;
+}
+
+std::size_t TextEditor::nextLineStart(std::size_t position) const {
+  const std::size_t end = length();
+  while (position < end) {
+    if (at(position++) == kLf) break;
+  }
+  return position;
+}
+
+void TextEditor::moveCursorTo(std::size_t position) {
+  position = std::min(position, length());
+  if (position > gap_) {
+    const std::size_t count = position - gap_;
+    std::memmove(buffer_ + gap_, buffer_ + gapEnd_, count);
+    gap_ += count;
+    gapEnd_ += count;
+  } else if (position < gap_) {
+    const std::size_t count = gap_ - position;
+    std::memmove(buffer_ + gapEnd_ - count, buffer_ + position, count);
+    gap_ -= count;
+    gapEnd_ -= count;
+  }
+}
+
+bool TextEditor::stepForward() {
+  if (gapEnd_ >= textEnd_) return false;
+  buffer_[gap_++] = buffer_[gapEnd_++];
+  return true;
+}
+
+bool TextEditor::stepBack() {
+  if (gap_ == 0) return false;
+  buffer_[--gapEnd_] = buffer_[--gap_];
+  return true;
+}
+
+bool TextEditor::deleteForward() {
+  if (gapEnd_ >= textEnd_) return false;
+  ++gapEnd_;
+  return true;
+}
+
+bool TextEditor::deleteBack() {
+  if (gap_ == 0) return false;
+  --gap_;
+  return true;
+}
+
+// --- insertion -------------------------------------------------------------
+
+InsertResult TextEditor::insertText(std::string_view text) {
+  if (!textLoaded_ || buffer_ == nullptr) return InsertResult::refused;
+  std::size_t count = 0;
+  for (char c : text) count += c != '\0';
+  if (gap_ + count + reserve_ > gapEnd_) return InsertResult::refused;
+  for (char c : text) {
+    if (c != '\0') buffer_[gap_++] = c;
+  }
+  modified_ = true;
+  return InsertResult::inserted;
+}
+
+InsertResult TextEditor::insertChar(char character) { return insertText(std::string_view(&character, 1)); }
+
+bool TextEditor::setText(std::string_view text, std::size_t cursorAt) {
+  if (buffer_ == nullptr || text.size() + reserve_ > size_ - 1) return false;
+  resetText();
+  std::memcpy(buffer_ + (size_ - 1 - text.size()), text.data(), text.size());
+  gapEnd_ = size_ - 1 - text.size();
+  textEnd_ = gapEnd_ + strnlen(buffer_ + gapEnd_, text.size());
+  pairLineEnds(reserve_);
+  textLoaded_ = true;
+  modified_ = false;
+  moveCursorTo(cursorAt);
+  return true;
+}
+
+void TextEditor::resetText() {
+  top_ = 0;
+  bottom_ = 0;
+  gap_ = 0;
+  gapEnd_ = size_ - 1;
+  textEnd_ = size_ - 1;
+  buffer_[size_ - 1] = '\0';
+  modified_ = false;
+}
+
+void TextEditor::pairLineEnds(std::size_t keepFree) {
+  // Count first, so that the text can be moved down once to make room.
+  std::size_t lone = 0;
+  for (std::size_t i = gapEnd_; i < textEnd_; ++i) {
+    const char c = buffer_[i];
+    if (c == kCr && (i + 1 >= textEnd_ || buffer_[i + 1] != kLf)) ++lone;
+    if (c == kLf && (i == gapEnd_ || buffer_[i - 1] != kCr)) ++lone;
+  }
+  if (lone == 0) return;
+  const std::size_t free = gapEnd_ - gap_;
+  const std::size_t room = free > keepFree ? free - keepFree : 0;
+  const std::size_t grow = std::min(lone, room);
+  // Forward copy into the place `grow` bytes lower: the writer never passes
+  // the reader, because every pair written costs one byte of the distance.
+  std::size_t write = gapEnd_ - grow;
+  std::size_t paired = 0;
+  for (std::size_t read = gapEnd_; read < textEnd_; ++read) {
+    const char c = buffer_[read];
+    const bool loneCr = c == kCr && (read + 1 >= textEnd_ || buffer_[read + 1] != kLf);
+    const bool loneLf = c == kLf && (read == gapEnd_ || buffer_[read - 1] != kCr);
+    if (loneCr || loneLf) {
+      if (paired < grow) {
+        buffer_[write++] = kCr;
+        buffer_[write++] = kLf;
+        ++paired;
+      } else {
+        buffer_[write++] = ' ';
+      }
+    } else {
+      buffer_[write++] = c;
+    }
+  }
+  gapEnd_ -= grow;
+}
+
+// --- files -----------------------------------------------------------------
+
+bool TextEditor::save() {
+  if (buffer_ == nullptr) return true;
+  if (callersBuffer_) {
+    if (modified_) saved_ = true;
+    moveCursorTo(length());
+    buffer_[gap_] = '\0';
+    modified_ = false;
+    return true;
+  }
+  if (!modified_) return true;
+  saved_ = true;
+  // The file's bytes: the text, the hidden bytes after a zero in it, and the
+  // line ends the file had.
+  std::string bytes(buffer_, gap_);
+  bytes.append(buffer_ + gapEnd_, size_ - 1 - gapEnd_);
+  if (lineEnds_ == LineEnds::lf) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == kCr && i + 1 < bytes.size() && bytes[i + 1] == kLf) continue;
+      bytes[out++] = bytes[i];
+    }
+    bytes.resize(out);
+  }
+  if (fileName_.empty() || !rewriteExistingFile(fileName_, bytes.data(), bytes.size())) {
+    messageBox(kCannotSave);
+    return false;
+  }
+  modified_ = false;
+  return true;
+}
+
+bool TextEditor::takeSavedFlag() {
+  const bool was = saved_;
+  saved_ = false;
+  return was;
+}
+
+bool TextEditor::chooseFile() {
+  // The prompt starts with the current name less its extension.
+  char name[kFileNameBufferSize] = {};
+  std::string initial = fileName_;
+  const std::size_t slash = initial.rfind('/');
+  const std::size_t dot = initial.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot != std::string::npos) initial.resize(dot);
+  std::memcpy(name, initial.data(), std::min(initial.size(), sizeof name - 1));
+  if (!askFileName(keys_, kFilePrompt, extension_, name)) return false;
+  if (fileName_ == name) return true;
+  if (modified_) {
+    // A save that fails keeps the edits and their file: the new file is not
+    // loaded over them.
+    if ((askYesNo(kSaveQuestion) || !askYesNo(kDiscardQuestion)) && !save()) return false;
+  }
+  textLoaded_ = false;
+  setFileName(name);
+  return true;
+}
+
+void TextEditor::load() {
+  resetText();
+  lineEnds_ = LineEnds::lf;
+  FileSystem& fs = fileSystem();
+  OpenFile file(fs.open(fileName_, kOpenRead));
+  if (file.get() == kNoFile) {
+    if (!askYesNo(kCreateQuestion)) return;
+    // Created only when it is not there: an existing file is never cut.
+    const FileHandle created = fs.open(fileName_, kOpenWrite | kOpenCreate | kOpenExclusive);
+    if (created == kNoFile || !fs.close(created)) {
+      messageBox(kUnableToOpen);
+      return;
+    }
+    textLoaded_ = true;
+    return;
+  }
+  const std::int64_t fileLength = fs.size(file.get());
+  const std::size_t limit = size_ - reserve_;
+  if (fileLength < 0) {
+    messageBox(kUnableToOpen);
+    return;
+  }
+  if (static_cast<std::uint64_t>(fileLength) > limit) {
+    messageBox(kTooBig);
+    return;
+  }
+  // Read into the end of the buffer, just in front of the terminator.
+  const std::size_t want = static_cast<std::size_t>(fileLength);
+  char* const start = buffer_ + (size_ - 1 - want);
+  std::size_t got = 0;
+  while (got < want) {
+    const long n = fs.read(file.get(), start + got, std::min(want - got, kLoadChunk));
+    if (n < 0) {
+      messageBox(kUnableToOpen);
+      resetText();
+      return;
+    }
+    if (n == 0) break;  // the file got shorter meanwhile
+    got += static_cast<std::size_t>(n);
+  }
+  // Ctrl-Z at the end of the file (an old end-of-file mark) is dropped.
+  const std::size_t read = got;
+  while (got > 0 && start[got - 1] == kCtrlZ) --got;
+  if (got < want) std::memmove(buffer_ + (size_ - 1 - got), start, got);
+  gapEnd_ = size_ - 1 - got;
+  textEnd_ = gapEnd_ + strnlen(buffer_ + gapEnd_, got);
+  // Line ends: a file with any LF of its own is an LF file; one with CR LF
+  // only keeps CR LF. Every lone line-end byte becomes a pair, and the size
+  // limit counts the pairs.
+  bool loneLf = false, crLf = false;
+  std::size_t lone = 0;
+  for (std::size_t i = gapEnd_; i < textEnd_; ++i) {
+    const char c = buffer_[i];
+    if (c == kLf && (i == gapEnd_ || buffer_[i - 1] != kCr)) {
+      loneLf = true;
+      ++lone;
+    } else if (c == kLf) {
+      crLf = true;
+    } else if (c == kCr && (i + 1 >= textEnd_ || buffer_[i + 1] != kLf)) {
+      ++lone;
+    }
+  }
+  lineEnds_ = (crLf && !loneLf) ? LineEnds::crLf : LineEnds::lf;
+  if (read + lone > limit) {
+    messageBox(kTooBig);
+    resetText();
+    return;
+  }
+  pairLineEnds(0);
+  textLoaded_ = true;
+  expandTabs();
+  fillParagraphs(FillScope::wholeText);
+}
+
+void TextEditor::expandTabs() {
+  moveCursorTo(0);
+  int count = 0;
+  while (gapEnd_ < textEnd_) {
+    const char c = buffer_[gapEnd_];
+    if (c == kTab) {
+      (void)deleteForward();
+      const int spaces = kTabWidth - count % kTabWidth;
+      for (int i = 0; i < spaces; ++i) {
+        (void)insertChar(' ');  // a space without room is left out
+        ++count;
+      }
+      modified_ = true;
+      continue;
+    }
+    (void)stepForward();
+    count = c == kLf ? 0 : count + 1;
+  }
+  moveCursorTo(0);
+}
+
+}  // namespace tolvar
