@@ -12,20 +12,6 @@ namespace tolvar {
 
 namespace {
 
-// The key codes of the key table that the toolkit has no names for.
-constexpr Key kKeyShiftF2 = 0x5500;
-constexpr Key kKeyShiftF9 = 0x5C00;
-constexpr Key kKeyCtrlA = 0x1E01;
-constexpr Key kKeyCtrlC = 0x2E03;
-constexpr Key kKeyCtrlD = 0x2004;
-constexpr Key kKeyCtrlE = 0x1205;
-constexpr Key kKeyCtrlF = 0x2106;
-constexpr Key kKeyCtrlR = 0x1312;
-constexpr Key kKeyCtrlS = 0x1F13;
-constexpr Key kKeyCtrlT = 0x1414;
-constexpr Key kKeyCtrlX = 0x2D18;
-constexpr Key kKeyCtrlY = 0x1519;
-
 // The delimiters of word motion; every other byte belongs to words.
 constexpr char kDelimiters[] = "\n\r \t,:;-\\/!?.<>(){}[]*&^%$@'#~";
 

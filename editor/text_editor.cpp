@@ -351,8 +351,8 @@ void TextEditor::load() {
   while (got < want) {
     const long n = fs.read(file.get(), start + got, std::min(want - got, kLoadChunk));
     if (n < 0) {
-      messageBox(kUnableToOpen);
       resetText();
+      messageBox(kUnableToOpen);
       return;
     }
     if (n == 0) break;  // the file got shorter meanwhile
@@ -382,8 +382,8 @@ void TextEditor::load() {
   }
   lineEnds_ = (crLf && !loneLf) ? LineEnds::crLf : LineEnds::lf;
   if (read + lone > limit) {
-    messageBox(kTooBig);
     resetText();
+    messageBox(kTooBig);
     return;
   }
   pairLineEnds(0);

@@ -65,6 +65,20 @@ constexpr int kTabWidth = 8;
 constexpr Rect kFileEditorRect{0, 0, 80, 23};
 constexpr Rect kNoteEditorRect{13, 0, 80, 10};
 
+// The key codes of the editor's key table that the toolkit has no names for.
+constexpr Key kKeyShiftF2 = 0x5500;  // save
+constexpr Key kKeyShiftF9 = 0x5C00;  // clean
+constexpr Key kKeyCtrlA = 0x1E01;
+constexpr Key kKeyCtrlC = 0x2E03;
+constexpr Key kKeyCtrlD = 0x2004;
+constexpr Key kKeyCtrlE = 0x1205;
+constexpr Key kKeyCtrlF = 0x2106;
+constexpr Key kKeyCtrlR = 0x1312;
+constexpr Key kKeyCtrlS = 0x1F13;
+constexpr Key kKeyCtrlT = 0x1414;
+constexpr Key kKeyCtrlX = 0x2D18;
+constexpr Key kKeyCtrlY = 0x1519;
+
 // The status line while an editor runs.
 constexpr char kEditorStatusLine[] = "(Esc) <Shift>F2=Save <Shift>F9=Clean <Alt>S=Statistics";
 

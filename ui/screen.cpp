@@ -34,6 +34,7 @@ struct ScreenState {
   int cursorLevel = 0;
   int ignoredPushes = 0;  // nested pushes beyond the stack's size
   bool dirty = true;
+  std::uint64_t cellWrites = 0;  // cells stored by putCell
 };
 
 ScreenState& state() {
@@ -73,10 +74,25 @@ bool screenInitialised() { return state().initialised; }
 bool monochromeDisplay() { return state().monochrome; }
 bool mousePresent() { return state().mousePresent; }
 
+namespace {
+
+// Stores a cell; the moves of scrolling use it directly (they draw nothing
+// new, so they are not counted as writes).
+void storeCell(int index, Cell cell) {
+  ScreenState& s = state();
+  if (s.cells[index] != cell) {
+    s.cells[index] = cell;
+    s.dirty = true;
+  }
+}
+
+}  // namespace
+
 void putCell(int row, int column, Cell cell) {
   int index;
   if (!inBuffer(row, column, index)) return;
   ScreenState& s = state();
+  ++s.cellWrites;
   if (s.cells[index] != cell) {
     s.cells[index] = cell;
     s.dirty = true;
@@ -110,11 +126,17 @@ void restoreRect(const Cell* buffer, int top, int left, int right, int bottom) {
 void scrollUp(int lines, int top, int left, int bottom, int right, std::uint8_t attribute) {
   int height = bottom - top + 1;
   if (lines <= 0 || lines > height) return;
-  for (int r = top; r <= bottom - lines; ++r) {
-    for (int c = left; c <= right; ++c) putCell(r, c, getCell(r + lines, c));
+  const Cell blank = makeCell(' ', attribute);
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      int index;
+      if (!inBuffer(r, c, index)) continue;
+      storeCell(index, r <= bottom - lines ? getCell(r + lines, c) : blank);
+    }
   }
-  fillRect(makeCell(' ', attribute), bottom - lines + 1, left, bottom, right);
 }
+
+std::uint64_t cellWriteCount() { return state().cellWrites; }
 
 void drawFrame(FrameStyle style, std::uint8_t attribute, int top, int left, int right, int bottom) {
   const int index = static_cast<int>(style);

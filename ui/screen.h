@@ -104,6 +104,11 @@ int cursorLevel();
 // The hardware cursor as it is now (position and shape).
 CursorState hardwareCursor();
 
+// The number of cells stored by putCell (and so by every write, fill, paint
+// and restore) since the screen state was last reset; the moves of scrollUp
+// are not counted. Lets tests see that a view writes only what changed.
+std::uint64_t cellWriteCount();
+
 // The whole screen memory, kScreenCells cells, row by row.
 const Cell* screenCells();
 // Brings every changed cell and the cursor to the display now. getKey, peekKey

@@ -1,18 +1,25 @@
 // The editor's buffer and files: loading (line ends, Ctrl-Z, tabs, the size
-// limit), filling on load, insertion under the reserve rule, saving, and the
-// note editor over a caller's buffer.
+// limit), filling, insertion under the reserve rule, choosing and saving
+// files, and the note editor over a caller's buffer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/file_rewrite.h"
+#include "core/os_file.h"
 #include "editor/text_editor.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/screen_harness.h"
 
 namespace tolvar {
 namespace {
 
+using test::ScratchEditor;
 using test::ScreenHarness;
 
 std::string readAll(const std::string& path) {
@@ -20,14 +27,447 @@ std::string readAll(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(EditorLoad, SmokeOpensAFileAndFillsIt) {
+// Runs the editor in display mode on `name`, accepting the file prompt.
+// Returns false when the run waited for a key the script did not have (a
+// message box, say).
+bool loadIn(ScreenHarness& h, TextEditor& editor, const std::string& name) {
+  editor.setFileName(name);
+  h.type("<Enter>");
+  return h.run([&] { editor.run(EditorMode::display); });
+}
+
+// True when a screen shown at a wait for a key, from frame `from` on, has the text.
+bool shownSince(ScreenHarness& h, std::size_t from, std::string_view text) {
+  const auto& frames = h.display().frames();
+  for (std::size_t i = from; i < frames.size(); ++i) {
+    if (frames[i].contains(text)) return true;
+  }
+  return false;
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// --- loading ---------------------------------------------------------------
+
+TEST(EditorLoad, FileContentsBecomeTheFilledText) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;  // the buffer after loading
+    bool modified;
+  };
+  const std::vector<Case> cases = {
+      {"LF lines of a paragraph join", "one\ntwo\n", "one two\r\n", false},
+      {"CR LF lines join as well", "one\r\ntwo\r\n", "one two\r\n", false},
+      {"an empty line keeps paragraphs apart", "one\n\ntwo", "one\r\n\r\ntwo", false},
+      {"a lone CR ends a line too", "one\r\rtwo", "one\r\n\r\ntwo", false},
+      {"Ctrl-Z at the end is dropped", "abc\x1a\x1a\x1a", "abc", false},
+      {"a Ctrl-Z inside stays",
+       "a\x1a"
+       "b",
+       "a\x1a"
+       "b",
+       false},
+      {"a tab goes to the next stop", "a\tb", "a       b", true},
+      {"a tab at a line start is 8 spaces", "\tx", "        x", true},
+      {"100 letters split at 78", std::string(100, 'a'), std::string(78, 'a') + "\r\n" + std::string(22, 'a'),
+       false},
+      // The cursor starts the text on an empty line: nothing is filled.
+      {"an empty first line stays on loading", "\nabc\ndef", "\r\nabc\r\ndef", false},
+      {"spaces at the start of a continuation line stay", "a\n  b", "a   b", false},
+      {"an empty file is an empty text", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    h.writeFile("a.DOC", c.file);
+    TextEditor editor(60, keyboard());
+    ASSERT_TRUE(loadIn(h, editor, "a.DOC")) << h.dump();
+    EXPECT_TRUE(editor.textLoaded());
+    EXPECT_EQ(editor.text(), c.text);
+    EXPECT_EQ(editor.modified(), c.modified);
+    EXPECT_EQ(editor.cursor(), 0u);
+    (void)editor.handleKey(kKeyShiftF9);  // Shift-F9: nothing to write back
+  }
+}
+
+TEST(EditorLoad, TheSizeLimitCountsTheBufferAfterLineEndsArePaired) {
+  // 60 KiB less the reserve of one twentieth: 58,368 bytes.
+  const std::size_t limit = 61440 - 61440 / 20;
+  struct Case {
+    const char* name;
+    std::string file;
+    bool loads;
+  };
+  const std::string words = repeat("abcdefg ", limit / 8);
+  ASSERT_EQ(words.size(), limit);
+  const std::vector<Case> cases = {
+      {"exactly the limit", words, true},
+      {"one byte over", words + "x", false},
+      {"one LF short of the limit", words.substr(0, limit - 2) + "\n", true},
+      {"an LF that pairs past the limit", words.substr(0, limit - 1) + "\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    h.writeFile("big.DOC", c.file);
+    TextEditor editor(60, keyboard());
+    const bool returned = loadIn(h, editor, "big.DOC");
+    EXPECT_EQ(editor.textLoaded(), c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(returned);
+    } else {
+      EXPECT_FALSE(returned);
+      EXPECT_TRUE(h.screen().contains("File too big for buffer")) << h.dump();
+      EXPECT_EQ(editor.length(), 0u);
+      EXPECT_EQ(editor.fileName(), "big.DOC");
+    }
+  }
+}
+
+TEST(EditorLoad, TheSmallBufferHasItsOwnLimit) {
+  const std::size_t limit = 10240 - 10240 / 20;  // 9,728
+  for (std::size_t size : {limit, limit + 1}) {
+    ScreenHarness h;
+    h.writeFile("s.DOC", repeat("a", size));
+    TextEditor editor(10, keyboard());
+    (void)loadIn(h, editor, "s.DOC");
+    EXPECT_EQ(editor.textLoaded(), size == limit) << size;
+  }
+}
+
+TEST(EditorLoad, AFileThatCannotBeReadIsCreatedOnlyWhenItIsNotThere) {
+  // The prompt sees an existing file, but it cannot be opened for reading.
   ScreenHarness h;
-  h.writeFile("a.DOC", "one\ntwo\n");
+  h.writeFile("locked.DOC", "secret");
+  testing::FaultyFileSystem fs;
+  fs.failOpen = {"locked.DOC"};
+  ScopedFileSystem scoped(fs);
   TextEditor editor(60, keyboard());
-  editor.setFileName("a.DOC");
-  h.type("<Enter><Esc>");
+  editor.setFileName("locked.DOC");
+  h.type("<Enter>y");
+  EXPECT_FALSE(h.run([&] { editor.run(EditorMode::display); }));
+  // "Create" Y does not cut the file that is there: the creation fails.
+  EXPECT_TRUE(h.screen().contains("Unable to open file")) << h.dump();
+  EXPECT_FALSE(editor.textLoaded());
+  EXPECT_EQ(readAll("locked.DOC"), "secret");
+}
+
+// --- insertion -------------------------------------------------------------
+
+TEST(EditorInsert, TheReserveRuleAndAFileEditorWithoutFile) {
+  ScreenHarness h;
+  ScratchEditor editor(10, keyboard());
+  EXPECT_EQ(editor.insertText("x"), InsertResult::refused);  // no file opened yet
+  EXPECT_FALSE(editor.modified());
+
+  ASSERT_TRUE(editor.setText(""));
+  const std::size_t room = editor.gapEnd() - editor.gapStart() - editor.reserve();
+  EXPECT_EQ(editor.insertText(std::string(room + 1, 'a')), InsertResult::refused);
+  EXPECT_EQ(editor.length(), 0u);
+  EXPECT_EQ(editor.insertText(std::string(room, 'a')), InsertResult::inserted);
+  EXPECT_EQ(editor.insertChar('b'), InsertResult::refused);
+  EXPECT_EQ(editor.length(), room);
+  EXPECT_TRUE(editor.modified());
+  EXPECT_EQ(editor.buffer()[editor.bufferSize() - 1], '\0');
+}
+
+// --- filling ---------------------------------------------------------------
+
+TEST(EditorFill, TypingASpaceAtTheEndOfAFullLastLineKeepsIt) {
+  ScreenHarness h;
+  ScratchEditor editor(60, keyboard());
+  // One full line of 78 characters ending in a word, the last of its paragraph.
+  const std::string line = repeat("abcde ", 12) + "abcdef";
+  ASSERT_EQ(line.size(), 78u);
+  ASSERT_TRUE(editor.setText(line, line.size()));
+  (void)editor.handleKey(kKeySpace);
+  EXPECT_EQ(editor.text(), repeat("abcde ", 11) + "abcde\r\nabcdef ");
+  EXPECT_EQ(editor.cursor(), editor.length());
+}
+
+TEST(EditorFill, WholeTextConsequences) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string filled;
+  };
+  // The cursor at the end of the text, so that filling runs.
+  const std::vector<Case> cases = {
+      {"an empty first line is removed", "\r\nabc", "abc"},
+      {"two empty lines shrink to one", "a\r\n\r\n\r\nb", "a\r\n\r\nb"},
+      {"spaces at the start of a continuation line stay", "a\r\n  b", "a   b"},
+      {"a paragraph's lines join with one space", "one\r\ntwo \r\nthree", "one two three"},
+      {"a line end at the end stays", "one\r\ntwo\r\n", "one two\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    ScratchEditor editor(60, keyboard());
+    ASSERT_TRUE(editor.setText(c.text, c.text.size() - (c.text.back() == '\n' ? 2 : 0)));
+    editor.fillParagraphs(FillScope::wholeText);
+    EXPECT_EQ(editor.text(), c.filled);
+  }
+}
+
+TEST(EditorFill, NothingIsFilledWhereTheAnchorRuleSaysSo) {
+  ScreenHarness h;
+  ScratchEditor editor(60, keyboard());
+  // The cursor at the start of the text on an empty first line.
+  ASSERT_TRUE(editor.setText("\r\none\r\ntwo", 0));
+  editor.fillParagraphs(FillScope::wholeText);
+  EXPECT_EQ(editor.text(), "\r\none\r\ntwo");
+  // An empty text.
+  ASSERT_TRUE(editor.setText(""));
+  editor.fillParagraphs(FillScope::wholeText);
+  EXPECT_EQ(editor.text(), "");
+  EXPECT_TRUE(editor.redrawPending());
+}
+
+TEST(EditorFill, TheCurrentParagraphOnlyAndTheCursorStaysOnItsCharacter) {
+  ScreenHarness h;
+  ScratchEditor editor(60, keyboard());
+  const std::string text = "one\r\ntwo\r\n\r\nthree\r\nfour";
+  // The cursor on the "f" of "four".
+  ASSERT_TRUE(editor.setText(text, text.find("four")));
+  editor.fillParagraphs(FillScope::currentParagraph);
+  EXPECT_EQ(editor.text(), "one\r\ntwo\r\n\r\nthree four");
+  EXPECT_EQ(editor.at(editor.cursor()), 'f');
+  // The cursor at the end of "two", before its line end: anchored on the "o".
+  ASSERT_TRUE(editor.setText(text, text.find("two") + 3));
+  editor.fillParagraphs(FillScope::currentParagraph);
+  EXPECT_EQ(editor.text(), "one two\r\n\r\nthree\r\nfour");
+  EXPECT_EQ(editor.cursor(), std::string("one two").size());
+}
+
+// --- the fault this editor mends: no key splits a line end -------------------
+
+TEST(EditorLineEnds, NoKeySequenceSplitsACrFromItsLf) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      // Word left at the start of a text that opens with an empty line.
+      {"word left past an empty first line", "<Enter>a<Ctrl-Left><Ctrl-Left>x", "\r\nxa"},
+      {"Ctrl-A likewise", "<Enter>a<Ctrl-A><Ctrl-A>x", "\r\nxa"},
+      // Keys with character code 13 or 10 other than Enter end a line.
+      {"Ctrl-M acts as Enter", "ab<Left><0x320D><End>c", "a\r\n\r\nbc"},
+      {"Ctrl-J acts as Enter", "ab<Left><0x240A><End>c", "a\r\n\r\nbc"},
+      {"Ctrl-Enter acts as Enter", "ab<Left><Ctrl-Enter><End>c", "a\r\n\r\nbc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    ScratchEditor editor(60, keyboard());
+    ASSERT_TRUE(editor.setText(""));
+    test::pressKeys(editor, c.keys);
+    EXPECT_EQ(editor.text(), c.text);
+    for (std::size_t p = 1; p < editor.length(); ++p) {
+      EXPECT_EQ(editor.at(p) == '\n', editor.at(p - 1) == '\r') << p;
+    }
+  }
+}
+
+// --- choosing and saving files ---------------------------------------------
+
+TEST(EditorFiles, SavingKeepsTheLineEndsOfTheFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string saved;  // after typing "x" at the start
+  };
+  const std::vector<Case> cases = {
+      {"an LF file stays LF", "one\ntwo\n\nthree\n", "xone two\n\nthree\n"},
+      {"a CR LF file stays CR LF", "one\r\n\r\ntwo\r\n", "xone\r\n\r\ntwo\r\n"},
+      {"a mixed file is an LF file", "one\r\n\r\ntwo\n", "xone\n\ntwo\n"},
+      {"a file without line ends gets LF", "a b", "xa b"},
+      {"a Ctrl-Z tail is not written back", "abc\x1a", "xabc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    h.writeFile("f.DOC", c.file);
+    {
+      TextEditor editor(60, keyboard());
+      editor.setFileName("f.DOC");
+      h.type("<Enter>x<Shift-F2><Esc>");
+      ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+      EXPECT_FALSE(editor.modified());
+      EXPECT_TRUE(editor.takeSavedFlag());
+    }
+    EXPECT_EQ(readAll("f.DOC"), c.saved);
+  }
+}
+
+TEST(EditorFiles, ANewFileIsCreatedEmptyAndGetsLfLineEnds) {
+  ScreenHarness h;
+  {
+    TextEditor editor(60, keyboard());
+    h.type("new<Enter>yab<Enter>cd<Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+    EXPECT_EQ(editor.fileName(), "new.DOC");
+    EXPECT_TRUE(editor.modified());
+  }  // the destructor writes it back without a question
+  EXPECT_EQ(readAll("new.DOC"), "ab\n\ncd");
+}
+
+TEST(EditorFiles, TheDefaultExtensionAndTheSameNameAgain) {
+  ScreenHarness h;
+  h.writeFile("doc.txt", "alpha beta");
+  TextEditor editor(60, keyboard());
+  editor.setDefaultExtension(".txt");
+  h.type("doc.xyz<Enter><Right><Right>Z<Esc>");
+  ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+  EXPECT_EQ(editor.fileName(), "doc.txt");
+  EXPECT_EQ(editor.text(), "alZpha beta");
+  // The prompt offers the name without its extension; the same name keeps
+  // the text and the cursor, modified or not.
+  const std::size_t before = h.display().frames().size();
+  h.type("<Enter>Y<Esc>");
+  ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+  EXPECT_EQ(editor.text(), "alZYpha beta");
+  const test::ScreenImage& prompt = h.display().frames()[before];
+  EXPECT_NE(prompt.row(prompt.findRow("File to edit")).find("File to edit \u25BAdoc "), std::string::npos)
+      << prompt.dump();
+  (void)editor.handleKey(kKeyShiftF9);  // Shift-F9: nothing to write back
+}
+
+TEST(EditorFiles, AnswersBeforeAnotherFileIsLoaded) {
+  struct Case {
+    const char* name;
+    const char* answers;
+    bool firstSaved;
+  };
+  const std::vector<Case> cases = {
+      {"Yes saves", "y", true},
+      {"No then Yes discards", "ny", false},
+      {"No then No saves", "nn", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    h.writeFile("one.DOC", "first");
+    h.writeFile("two.DOC", "second");
+    TextEditor editor(60, keyboard());
+    h.type("one<Enter>X<Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); }));
+    h.type(std::string("<Backspace><Backspace><Backspace>two<Enter>") + c.answers + "<Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+    EXPECT_EQ(editor.fileName(), "two.DOC");
+    EXPECT_EQ(editor.text(), "second");
+    EXPECT_EQ(readAll("one.DOC"), c.firstSaved ? "Xfirst" : "first");
+  }
+}
+
+TEST(EditorFiles, AFailedSaveKeepsTheTextTheFileAndTheModifiedFlag) {
+  ScreenHarness h;
+  h.writeFile("one.DOC", "first");
+  h.writeFile("two.DOC", "second");
+  TextEditor editor(60, keyboard());
+  h.type("one<Enter>X<Esc>");
   ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); }));
-  EXPECT_EQ(editor.text(), "one two\r\n");
+  {
+    testing::FaultyFileSystem fs;
+    fs.failRenamesAfter = 0;
+    ScopedFileSystem scoped(fs);
+    // Shift-F2 fails: the message, and the text stays marked.
+    const std::size_t before = h.display().frames().size();
+    h.type("<Enter><Shift-F2><Enter><Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+    EXPECT_TRUE(shownSince(h, before, "Cannot save file with that name"));
+    EXPECT_TRUE(editor.modified());
+    // Another file with "Save current file" Y: the save fails and the new
+    // file is not loaded over the edits.
+    h.type("<Backspace><Backspace><Backspace>two<Enter>y<Enter>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+    EXPECT_EQ(editor.fileName(), "one.DOC");
+    EXPECT_EQ(editor.text(), "Xfirst");
+    EXPECT_TRUE(editor.modified());
+  }
+  EXPECT_EQ(readAll("one.DOC"), "first");
+  EXPECT_EQ(readAll("one.DOC" + std::string(kRewriteTemporarySuffix) + std::to_string(getpid())).size(), 0u);
+  EXPECT_TRUE(editor.save());
+  EXPECT_EQ(readAll("one.DOC"), "Xfirst");
+}
+
+TEST(EditorFiles, SavingKeepsPermissionsAndSymbolicLinks) {
+  ScreenHarness h;
+  h.writeFile("real.DOC", "text");
+  ASSERT_EQ(::chmod("real.DOC", 0600), 0);
+  ASSERT_EQ(::symlink("real.DOC", "link.DOC"), 0);
+  {
+    TextEditor editor(60, keyboard());
+    h.type("link<Enter>Q<Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("link.DOC", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat("real.DOC", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(readAll("real.DOC"), "Qtext");
+}
+
+TEST(EditorFiles, ShiftF9ThenEscIsNotWrittenBack) {
+  ScreenHarness h;
+  h.writeFile("c.DOC", "clean");
+  {
+    TextEditor editor(60, keyboard());
+    h.type("c<Enter>dirty <Shift-F9><Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); }));
+    EXPECT_FALSE(editor.modified());
+  }
+  EXPECT_EQ(readAll("c.DOC"), "clean");
+}
+
+// --- the note editor ---------------------------------------------------------
+
+TEST(NoteEditor, WorksInTheCallersBufferAndCompactsOnSave) {
+  ScreenHarness h;
+  std::vector<char> note(16384, '\x7f');
+  std::strcpy(note.data(), "Grace\r\nand peace");
+  {
+    TextEditor editor(note.data(), note.size(), keyboard());
+    EXPECT_TRUE(editor.textLoaded());
+    EXPECT_EQ(editor.cursor(), 0u);
+    EXPECT_EQ(editor.text(), "Grace\r\nand peace");
+    EXPECT_EQ(editor.gapEnd(), note.size() - 1 - editor.length());
+    // Not modified: compacted, saved flag clear.
+    EXPECT_TRUE(editor.save());
+    EXPECT_STREQ(note.data(), "Grace\r\nand peace");
+    EXPECT_FALSE(editor.takeSavedFlag());
+    // Modified: saved flag set, text at the start.
+    editor.moveCursorTo(0);
+    ASSERT_EQ(editor.insertText("Amen "), InsertResult::inserted);
+    EXPECT_TRUE(editor.save());
+    EXPECT_STREQ(note.data(), "Amen Grace\r\nand peace");
+    EXPECT_TRUE(editor.takeSavedFlag());
+    EXPECT_FALSE(editor.takeSavedFlag());
+  }
+}
+
+TEST(NoteEditor, LoneLineEndsOfAStoredNoteArePairedOrBlanked) {
+  ScreenHarness h;
+  {
+    std::vector<char> note(64, '\0');
+    std::strcpy(note.data(), "a\nb\rc");
+    TextEditor editor(note.data(), note.size(), keyboard());
+    EXPECT_EQ(editor.text(), "a\r\nb\r\nc");
+  }
+  {
+    // A buffer without a terminator and no room to pair: spaces instead.
+    std::vector<char> note(8, 'x');
+    note[1] = '\n';
+    TextEditor editor(note.data(), note.size(), keyboard());
+    EXPECT_EQ(editor.text(), "x xxxxx");
+    EXPECT_EQ(editor.buffer()[7], '\0');
+  }
 }
 
 }  // namespace
