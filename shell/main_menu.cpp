@@ -76,9 +76,11 @@ void Shell::mainMenu() {
   }
 }
 
-// The built-in editor and the notes database are not part of the program
-// yet: their keys do nothing until they are.
-void Shell::runEditor() {}
+void Shell::runEditor() {
+  if (fileEditor) fileEditor->run(EditorMode::edit);
+}
+
+// The notes database is not part of the program yet: D does nothing.
 void Shell::dataMenu() {}
 
 }  // namespace tolvar

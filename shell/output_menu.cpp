@@ -100,7 +100,8 @@ void Shell::outputMenu() {
       break;
     }
     case scanCodeOf('e'): {
-      EditorChannel editor{fileEditor};
+      EditorInput input{fileEditor.get()};
+      EditorChannel editor{input};
       runOutput(editor, Pacing::atOnce);
       break;
     }

@@ -2,6 +2,7 @@
 // routine's start-up and tear-down, and the hit-navigation commands.
 #include "shell/shell.h"
 
+#include "core/notice.h"
 #include "ui/dialogs.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
@@ -24,7 +25,10 @@ Shell::Shell() : background(kColourBackground, Rect{0, 0, kScreenColumns, kScree
   help.installHelpHandler(mainKeys);
 }
 
-Shell::~Shell() = default;
+// A shell destroyed without its tear-down (a test's) still takes its fatal
+// clean-up step back; the members then go in reverse order, the file editor
+// (written back when modified) first.
+Shell::~Shell() { removeFatalCleanup(fileEditorCleanup); }
 
 void Shell::startUp(const StartupSettings& settings) {
   this->settings = settings;
@@ -37,9 +41,20 @@ void Shell::startUp(const StartupSettings& settings) {
   concordance.startUp();
   currentWord = words().findNearest(kStartWord);
   display.setDisplayMode(DisplayMode::word);
+  // The file editor: without memory for its buffer it says so and stays
+  // unusable, and start-up goes on.
+  fileEditor = std::make_unique<TextEditor>(settings.editorBufferKiB, editorKeys);
+  fileEditor->setFileName("");
+  fileEditor->setDefaultExtension(settings.editorExtension);
+  fileEditorCleanup = addFatalCleanup([this] { fileEditor.reset(); });
 }
 
-void Shell::tearDown() { titleWindow.reset(); }
+void Shell::tearDown() {
+  removeFatalCleanup(fileEditorCleanup);
+  fileEditorCleanup = -1;
+  fileEditor.reset();
+  titleWindow.reset();
+}
 
 int Shell::run(const StartupSettings& settings) {
   startUp(settings);

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "core/verse_ref.h"
 #include "core/word_table.h"
+#include "editor/text_editor.h"
 #include "help/help_file.h"
 #include "quickkeys/quick_key_reader.h"
 #include "search/history.h"
@@ -47,11 +48,18 @@ class UiToolkitStep {
   UiToolkitStep& operator=(const UiToolkitStep&) = delete;
 };
 
-// An editor that takes nothing: output to the editor fails until the
-// built-in editor is there.
-class NoEditor : public TextInserter {
+// Verse output's way into an editor: insertion at the editor's cursor. It
+// fails while there is no editor, and the editor itself refuses text until a
+// file has been opened in it once.
+class EditorInput : public TextInserter {
  public:
-  bool insertText(std::string_view) override { return false; }
+  explicit EditorInput(TextEditor* editor) : editor_(editor) {}
+  bool insertText(std::string_view text) override {
+    return editor_ != nullptr && editor_->insertText(text) == InsertResult::inserted;
+  }
+
+ private:
+  TextEditor* editor_;
 };
 
 class Shell {
@@ -69,7 +77,8 @@ class Shell {
   // when it does not open), the book file list and the vocabulary with the
   // progress meter, "jesus" as the current word, the Word display.
   void startUp(const StartupSettings& settings);
-  // The entry routine's tear-down: the title window is closed.
+  // The entry routine's tear-down: the file editor is destroyed (a modified
+  // file is written back without a question), then the title window closed.
   void tearDown();
   // Start-up, main menu and tear-down; the program's exit code (0).
   int run(const StartupSettings& settings);
@@ -94,7 +103,7 @@ class Shell {
   void reportMemory();
   // C: the combined-search dialog.
   void combinedSearch();
-  // E: the built-in editor (not there yet: does nothing).
+  // E: the file editor, in the mode that removes its window when it is left.
   void runEditor();
   // D: the notes database (not there yet: does nothing).
   void dataMenu();
@@ -139,12 +148,14 @@ class Shell {
   QuickKeyReader editorKeys{kEditorQuickKeyFile};
 
   // Set by the entry routine for its run: the settings it started with (the
-  // command line's), the default extension and the buffer size that the
-  // built-in editor will use.
+  // command line's), the default extension and the buffer size of the file
+  // editor.
   StartupSettings settings;
-  // Created by the entry routine for its run.
+  // Created by the entry routine for its run, in this order; the fatal path
+  // destroys the file editor too, so that its file is written back.
   std::unique_ptr<TextWindow> titleWindow;
-  NoEditor fileEditor;
+  std::unique_ptr<TextEditor> fileEditor;
+  int fileEditorCleanup = -1;  // the fatal clean-up step that destroys it
 };
 
 }  // namespace tolvar

@@ -167,14 +167,11 @@ TEST(Output, TheCurrentWordIsHighlightedOnTheScreen) {
   EXPECT_EQ(screen.attributeAt(row, column - 2), attributeOf(kColourVerse));
 }
 
-TEST(Output, NoteAndEditorTakeNothingYet) {
+TEST(Output, NoteTakesNothingWithoutANote) {
   ShellSession s;
   ASSERT_TRUE(s.start());
   EXPECT_FALSE(s.menu("OON"));
   EXPECT_TRUE(s.screen().contains("Note unable to receive data : Press any key"));
-  EXPECT_FALSE(s.menu(" OOE"));
-  EXPECT_FALSE(s.screen().contains("Press any key"));
-  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
 }
 
 TEST(Output, SelectedWithoutGenerators) {

@@ -1,0 +1,76 @@
+// The main menu's Editor command and verse output into the file editor: the
+// file prompt with the command line's extension, the editor over the main
+// screen, output refused until a file is open, and the file written back
+// at the end and on the fatal path.
+#include <gtest/gtest.h>
+
+#include "core/notice.h"
+#include "tests/fixtures/fixtures.h"
+#include "tests/shell/shell_session.h"
+
+namespace tolvar::test {
+namespace {
+
+std::string fileText(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = tolvar::testing::readFile(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(EditorCommand, EditsAFileOverTheMainScreenAndWritesItBackAtTheEnd) {
+  ShellSession s;
+  StartupSettings settings;
+  settings.editorExtension = ".txt";
+  ASSERT_TRUE(s.start(settings));
+  const std::size_t first = s.harness.display().frames().size();
+  EXPECT_FALSE(s.menu("Ejournal.doc<Enter>yIn the beginning<Esc>"));
+  // The screens at the waits for a key: the prompt, the question, the
+  // editor with the typed text, and the main menu again.
+  const std::vector<ScreenImage>& frames = s.harness.display().frames();
+  auto firstWith = [&](std::string_view text) {
+    for (std::size_t i = first; i < frames.size(); ++i) {
+      if (frames[i].contains(text)) return i;
+    }
+    return frames.size();
+  };
+  EXPECT_LT(firstWith("File to edit"), firstWith("File does not exist, create : (y/n)?"));
+  ASSERT_GE(frames.size(), 2u);
+  const ScreenImage& editing = frames[frames.size() - 2];
+  EXPECT_EQ(editing.text(1, 1, 16), "In the beginning") << editing.dump();
+  EXPECT_EQ(editing.row(24).substr(0, 5), "(Esc)");
+  // Esc left the editor and removed its window.
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+  EXPECT_EQ(s.screen().text(0, 13, 6), "tolvar") << s.screen().dump();
+  EXPECT_EQ(fileText("journal.txt"), "");  // not written before the end
+  s->tearDown();
+  EXPECT_EQ(fileText("journal.txt"), "In the beginning");
+}
+
+TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  // Before a file was opened the editor takes nothing, without a message.
+  EXPECT_FALSE(s.menu("OOE"));
+  EXPECT_FALSE(s.screen().contains("Press any key"));
+  EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
+  s.menu("Everses<Enter>y<Esc>");
+  // Output One (Genesis 1:1, Expanded) into the editor at its cursor.
+  s.menu("OOE");
+  EXPECT_EQ(s->fileEditor->text(),
+            "Genesis 1:1 \r\n\r\nIn the beginning God created the heaven and the earth. \r\n\r\n\r\n\r\n");
+  EXPECT_FALSE(s.menu("E<Enter>"));
+  EXPECT_EQ(s.screen().text(1, 1, 12), "Genesis 1:1 ");
+  EXPECT_EQ(s.screen().text(3, 1, 16), "In the beginning");
+}
+
+TEST(EditorCommand, TheFatalPathWritesTheEditedFileBack) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("Erescue<Enter>ykept<Esc>");
+  tolvar::testing::FatalTrap trap;
+  EXPECT_EQ(trap.fatalMessage([] { fatalError("Internal error"); }), "Internal error");
+  EXPECT_EQ(s->fileEditor, nullptr);
+  EXPECT_EQ(fileText("rescue.DOC"), "kept");
+}
+
+}  // namespace
+}  // namespace tolvar::test
