@@ -1,8 +1,10 @@
-// The installed notice, the fatal clean-up steps and fatalError.
+// The installed notice, the fatal clean-up steps, fatalError and the quiet
+// exit after the clean-up.
 #include "core/notice.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,10 +70,15 @@ void removeFatalCleanup(int id) {
 
 void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
 
-void fatalError(std::string_view text) {
+namespace {
+
+// The end of fatalError and exitAfterCleanup: the message (when there is
+// one) and the clean-up steps, unless a fatal end is running them already,
+// then the exit.
+[[noreturn]] void endProgram(std::optional<std::string_view> text, int exitCode) {
   if (!inFatal) {
     inFatal = true;
-    notice().message(text);
+    if (text) notice().message(*text);
     // Copy the steps: a step may remove itself or others while it runs.
     std::vector<CleanupStep> steps = cleanupSteps();
     for (auto& s : steps) {
@@ -79,8 +86,14 @@ void fatalError(std::string_view text) {
     }
   }
   inFatal = false;
-  if (exitHandler()) exitHandler()(kFatalExitCode);
-  std::exit(kFatalExitCode);
+  if (exitHandler()) exitHandler()(exitCode);
+  std::exit(exitCode);
 }
+
+}  // namespace
+
+void fatalError(std::string_view text) { endProgram(text, kFatalExitCode); }
+
+void exitAfterCleanup(int exitCode) { endProgram(std::nullopt, exitCode); }
 
 }  // namespace tolvar

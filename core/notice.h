@@ -63,14 +63,20 @@ int addFatalCleanup(std::function<void()> step);
 // Removes a clean-up step registered before; unknown ids are ignored.
 void removeFatalCleanup(int id);
 
-// Replaces what fatalError finally calls to end the program (std::exit by
-// default); an empty function restores the default. Tests install a handler
-// that throws, so that a fatal error can be caught and examined.
+// Replaces what fatalError and exitAfterCleanup finally call to end the
+// program (std::exit by default); an empty function restores the default.
+// Tests install a handler that throws, so that a fatal error can be caught
+// and examined; the program one that ends by the signal that asked it to end.
 void setExitHandler(std::function<void(int)> handler);
 
 // Shows text through the notice, runs the registered clean-up steps and ends
 // the program with kFatalExitCode. Never returns. A fatal error raised while
 // the clean-up runs skips the remaining steps.
 [[noreturn]] void fatalError(std::string_view text);
+
+// Runs the registered clean-up steps as fatalError does, but shows nothing,
+// and ends the program with `exitCode` through the exit handler. Never
+// returns. For an end that has nobody to tell (the terminal has gone).
+[[noreturn]] void exitAfterCleanup(int exitCode);
 
 }  // namespace tolvar

@@ -26,8 +26,23 @@ void QuickKeyReader::clearNote() {
   if (statusWindow_) statusWindow_->paintWindow();
 }
 
+void QuickKeyReader::stopForTermination() {
+  play_.count = 0;
+  playPosition_ = 0;
+  if (recording_) {
+    recording_ = false;
+    clearNote();
+  }
+}
+
 Key QuickKeyReader::nextKey() {
   for (;;) {
+    // After a hang-up or a termination signal no quick key goes on typing
+    // and none records: the caller sees getKey's Esc.
+    if (terminationRequested()) {
+      stopForTermination();
+      return getKey();
+    }
     Key key;
     bool played = playPosition_ < play_.count;
     if (played)
@@ -66,6 +81,7 @@ Key QuickKeyReader::nextKey() {
 }
 
 Key QuickKeyReader::keyWaiting() {
+  if (terminationRequested()) stopForTermination();
   if (playPosition_ < play_.count) return 1;
   return peekKey();
 }

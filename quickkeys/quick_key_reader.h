@@ -44,8 +44,11 @@ class QuickKeyReader : public KeySource {
   // record (the eleventh gives "Maximum quick key length exceeded" and ends
   // the recording). Function keys F2-F10 found inside a played record (only a
   // damaged file holds them) are dropped, so a record cannot replay itself.
+  // Once termination is requested (ui/keys.h) playback and recording stop
+  // (nothing is saved) and every key is getKey's Esc.
   Key nextKey() override;
-  // 1 while played-back keys are pending, else peekKey (the waiting key or 0).
+  // 1 while played-back keys are pending, else peekKey (the waiting key or 0);
+  // after a termination request, as nextKey, no playback and Esc.
   Key keyWaiting() override;
 
   // Starts recording on function key n (2 to 10; other values do nothing):
@@ -73,6 +76,9 @@ class QuickKeyReader : public KeySource {
  private:
   // Paints the status window: row 23 blank in colour code 0.
   void clearNote();
+  // Drops the rest of the record being played and ends a recording, without
+  // saving, for the way out after a termination request.
+  void stopForTermination();
 
   QuickKeyTable table_;
   QuickKeyRecord play_;

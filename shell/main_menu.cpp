@@ -18,6 +18,8 @@ void Shell::mainMenu() {
   pushStatus(kMainMenuLine);
   display.showContextLine();
   for (;;) {
+    // A hang-up or a termination signal: the program ends through its tear-down.
+    if (terminationRequested()) return;
     const Key key = mainKeys.nextKey();
     if (key == kKeyAltQ) return;
     words().endCommand();

@@ -83,7 +83,8 @@ class Shell {
   // Start-up, main menu and tear-down; the program's exit code (0).
   int run(const StartupSettings& settings);
 
-  // The command loop; returns when the user quits (Esc and Y, or Alt-Q).
+  // The command loop; returns when the user quits (Esc and Y, or Alt-Q) and
+  // once termination is requested (a hang-up or a termination signal).
   void mainMenu();
 
   // --- commands of the main menu ----------------------------------------

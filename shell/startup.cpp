@@ -1,17 +1,26 @@
-// The program's entry: terminal, notices, fatal clean-up and the shell's run.
+// The program's entry: terminal, notices, fatal clean-up, the shell's run
+// and the end by the signal that asked the program to end.
 #include "shell/startup.h"
 
+#include <signal.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/notice.h"
 #include "core/startup.h"
 #include "shell/shell.h"
 #include "shell/ui_notice.h"
+#include "ui/keys.h"
 #include "ui/terminal/terminal_display.h"
 
 namespace tolvar {
 
 namespace {
+
+// A process ended by signal n is reported by shells as this plus n.
+constexpr int kSignalExitBase = 128;
 
 // Restores the previous display when the run ends, however it ends.
 class InstalledDisplay {
@@ -22,7 +31,43 @@ class InstalledDisplay {
   InstalledDisplay& operator=(const InstalledDisplay&) = delete;
 };
 
+// Ends the process by the signal's default action, as if the signal had
+// never been caught.
+[[noreturn]] void endBySignal(int signal) {
+  struct sigaction defaultAction;
+  std::memset(&defaultAction, 0, sizeof defaultAction);
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // The default action of the termination signals ends the process; this
+  // is the shell's code for that end, should it not.
+  std::_Exit(kSignalExitBase + signal);
+}
+
+// The program's end after a fatal error or the termination fallback: by the
+// signal when one asked the program to end, else with the exit code.
+void endProgram(int exitCode) {
+  if (terminationRequested()) endBySignal(terminationSignal());
+  std::exit(exitCode);
+}
+
 }  // namespace
+
+SignalledEnd::SignalledEnd() {
+  setExitHandler(endProgram);
+  // Only a loop that goes on reading keys after the request gets here.
+  setTerminationFallback([] { exitAfterCleanup(kFatalExitCode); });
+}
+
+SignalledEnd::~SignalledEnd() {
+  setTerminationFallback(nullptr);
+  setExitHandler({});
+}
 
 int runOnDisplay(int argc, const char* const argv[], Display& display) {
   StartupSettings settings = parseCommandLine(argc, argv);
@@ -40,9 +85,16 @@ int runTolvar(int argc, const char* const argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<TerminalDisplay> terminal = TerminalDisplay::open();
   if (!terminal) fatalError("tolvar needs a terminal on its standard input and output");
-  int cleanup = addFatalCleanup(restoreTerminal);
-  int code = runOnDisplay(argc, argv, *terminal);
+  const int cleanup = addFatalCleanup(restoreTerminal);
+  int code = 0;
+  {
+    const SignalledEnd signalledEnd;
+    code = runOnDisplay(argc, argv, *terminal);
+  }
+  // The shell is torn down and destroyed: the terminal is put back last.
   removeFatalCleanup(cleanup);
+  terminal.reset();
+  if (terminationRequested()) endBySignal(terminationSignal());
   return code;
 }
 

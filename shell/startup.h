@@ -14,12 +14,31 @@ namespace tolvar {
 // bible.ind, say) ends the program through fatalError with exit code 6.
 int runOnDisplay(int argc, const char* const argv[], Display& display);
 
+// For its lifetime, the ends of the program that do not return end it by
+// the signal once termination has been requested (ui/keys.h), else as
+// before: fatalError (through core's exit handler) and the termination
+// fallback, which runs the fatal clean-up steps without a message. runTolvar
+// holds one for its run.
+class SignalledEnd {
+ public:
+  SignalledEnd();
+  ~SignalledEnd();
+  SignalledEnd(const SignalledEnd&) = delete;
+  SignalledEnd& operator=(const SignalledEnd&) = delete;
+};
+
 // The program: takes over the terminal and runs on it. The terminal is put
-// back on a normal end, on a fatal error (registered as its clean-up step)
-// and on SIGINT, SIGTERM and SIGHUP. SIGXFSZ is ignored, so that a write
-// past a file-size limit fails like any other. Without a terminal on
-// standard input and output (or one that cannot place its cursor) it reports
-// so on stderr and ends with the fatal exit code.
+// back on a normal end and on a fatal error (registered as its clean-up
+// step). SIGHUP (also a terminal that has gone), SIGTERM and SIGINT request
+// termination: the menus return, the shell tears down and is destroyed as on
+// a normal end, the terminal is put back, and then the program ends by the
+// signal's default action, so that its parent sees it ended by that signal;
+// a fatal error after the request ends by the signal too. Should a loop go
+// on reading keys after the request, the termination fallback runs the
+// fatal clean-up and ends the program by the signal all the same. SIGXFSZ is
+// ignored, so that a write past a file-size limit fails like any other.
+// Without a terminal on standard input and output (or one that cannot place
+// its cursor) it reports so on stderr and ends with the fatal exit code.
 int runTolvar(int argc, const char* const argv[]);
 
 }  // namespace tolvar

@@ -87,6 +87,9 @@ bool askYesNo(std::string_view question) {
   bool yes = false;
   for (;;) {
     std::uint8_t scan = scanCode(getKey());
+    // On the way out after a hang-up or a termination signal the answer is
+    // No: in every question the program asks, No keeps the data.
+    if (terminationRequested()) break;
     if (scan == scanCodeOf('y') || scan == scanCodeOf('n')) {
       yes = scan == scanCodeOf('y');
       break;

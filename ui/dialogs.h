@@ -28,7 +28,8 @@ void messageBox(std::string_view text);
 // Shows the question followed by " : (y/n)?" with the cursor visible after it
 // and reads keys from the keyboard until one has the scan code of Y or N;
 // Shift, Ctrl and Alt do not matter, other keys are ignored. Removes the box
-// and returns true for Y.
+// and returns true for Y. Once termination is requested (ui/keys.h) the
+// answer is No (false), the one that keeps data in every question asked.
 bool askYesNo(std::string_view question);
 
 // Edits the zero-terminated text in `buffer` (`size` bytes, so at most

@@ -45,7 +45,9 @@ std::deque<MouseClick>& clicks() {
 void Display::delay(int ms) {
   if (ms <= 0) return;
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
+  // A signal cuts the sleep short; the rest is slept unless it asked the
+  // program to end.
+  while (nanosleep(&ts, &ts) != 0 && !terminationRequested()) {
   }
 }
 
@@ -73,6 +75,8 @@ void enableMouseClicks(bool on) { currentDisplay().setMouseReporting(on); }
 
 void waitForKeyOrClick() {
   for (;;) {
+    // After a termination request the caller's next key is Esc.
+    if (terminationRequested()) return;
     refreshScreen();
     if (!clicks().empty() || queuedKeyCount() > 0) return;
     currentDisplay().waitForInput(-1);

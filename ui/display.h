@@ -36,10 +36,12 @@ class Display {
   virtual void present(const Cell* cells, const CursorState& cursor) = 0;
   // Waits at most `timeoutMs` milliseconds (0: only looks, negative: without
   // limit) for input and delivers what it decodes with pushKey / pushMouseClick.
-  // Returns as soon as something was delivered or the time is up.
+  // Returns as soon as something was delivered or the time is up, and when
+  // termination is requested (ui/keys.h) meanwhile.
   virtual void waitForInput(int timeoutMs) = 0;
   // Waits `ms` milliseconds without spinning; input arriving meanwhile is
-  // delivered as by waitForInput. The default sleeps.
+  // delivered as by waitForInput. A termination request (ui/keys.h) ends the
+  // wait early. The default sleeps.
   virtual void delay(int ms);
   // Asks the display to report mouse clicks (on) or to leave the mouse to the
   // terminal (off, the default).
@@ -60,7 +62,8 @@ void pushMouseClick(const MouseClick& click);
 bool readMouseClick(MouseClick& click);
 // Turns the terminal's mouse reporting on or off (off at start).
 void enableMouseClicks(bool on);
-// Flushes the screen and waits until a key or a click is queued.
+// Flushes the screen and waits until a key or a click is queued, or
+// termination is requested.
 void waitForKeyOrClick();
 
 }  // namespace tolvar

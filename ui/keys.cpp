@@ -1,8 +1,10 @@
-// Key codes of typed characters, the key queue, getKey/peekKey and the plain
-// keyboard key source.
+// Key codes of typed characters, the key queue, getKey/peekKey, the
+// termination request and the plain keyboard key source.
 #include "ui/keys.h"
 
+#include <csignal>
 #include <deque>
+#include <utility>
 
 #include "ui/display.h"
 #include "ui/screen.h"
@@ -16,7 +18,48 @@ std::deque<Key>& queue() {
   return q;
 }
 
+// Written by signal handlers: only these two stores happen there.
+volatile std::sig_atomic_t gTerminationRequested = 0;
+volatile std::sig_atomic_t gTerminationSignal = 0;
+// Read and written outside signal handlers only.
+int gAnswersAfterTermination = 0;
+
+std::function<void()>& terminationFallback() {
+  static std::function<void()> fallback;
+  return fallback;
+}
+
+// The answer of getKey and peekKey once termination is requested; counts it
+// and calls the fallback when a loop keeps asking.
+Key answerAfterTermination() {
+  if (++gAnswersAfterTermination >= kMaxKeysAfterTermination) {
+    gAnswersAfterTermination = 0;
+    // A copy, so that a fallback that replaces itself stays alive while it runs.
+    std::function<void()> fallback = terminationFallback();
+    if (fallback) fallback();
+  }
+  return kKeyEsc;
+}
+
 }  // namespace
+
+void requestTermination(int signal) {
+  if (gTerminationRequested) return;
+  gTerminationSignal = signal;
+  gTerminationRequested = 1;
+}
+
+bool terminationRequested() { return gTerminationRequested != 0; }
+int terminationSignal() { return gTerminationRequested ? static_cast<int>(gTerminationSignal) : 0; }
+
+void setTerminationFallback(std::function<void()> fallback) { terminationFallback() = std::move(fallback); }
+
+void resetTermination() {
+  gTerminationRequested = 0;
+  gTerminationSignal = 0;
+  gAnswersAfterTermination = 0;
+  terminationFallback() = nullptr;
+}
 
 Key keyFromCharacter(std::uint8_t character) {
   switch (character) {
@@ -71,6 +114,8 @@ int queuedKeyCount() { return static_cast<int>(queue().size()); }
 
 Key getKey() {
   for (;;) {
+    // Checked on every round: the request comes while the display waits.
+    if (terminationRequested()) return answerAfterTermination();
     refreshScreen();
     if (!queue().empty()) {
       Key key = queue().front();
@@ -82,8 +127,10 @@ Key getKey() {
 }
 
 Key peekKey() {
+  if (terminationRequested()) return answerAfterTermination();
   refreshScreen();
   if (queue().empty()) currentDisplay().waitForInput(0);
+  if (terminationRequested()) return answerAfterTermination();
   return queue().empty() ? 0 : queue().front();
 }
 

@@ -1,10 +1,12 @@
 // Key codes and the keyboard: 16-bit BIOS-style key codes (scan code in the
 // high byte, character code in the low byte), named constants, the key queue
-// that the display fills, getKey/peekKey, and the KeySource interface through
+// that the display fills, getKey/peekKey, the process-wide termination
+// request that makes every key loop end, and the KeySource interface through
 // which menus, prompts and pick lists read their keys.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace tolvar {
 
@@ -126,11 +128,42 @@ void pushKey(Key key);
 void clearKeys();
 // Number of keys queued now (without asking the display).
 int queuedKeyCount();
-// Flushes the screen, then waits for a key and returns it.
+// Flushes the screen, then waits for a key and returns it. Once termination
+// is requested: Esc at once, without flushing or asking the display, and the
+// queued keys stay where they are.
 Key getKey();
 // Flushes the screen and returns the next waiting key without removing it, or
-// 0 when no key waits.
+// 0 when no key waits. Once termination is requested: Esc, as getKey.
 Key peekKey();
+
+// --- The termination request ----------------------------------------------
+//
+// A hang-up or a termination signal does not end the program where it stands:
+// the signal handler requests termination, every key loop then sees Esc (or
+// the request itself, for loops that Esc does not end), the menus return, the
+// program's owner objects are destroyed in order, and only then does the
+// program end by the signal.
+
+// Answers (Esc from getKey or peekKey) handed out after the request before
+// the termination fallback is called: a loop that ignores Esc cannot spin
+// for ever after a hang-up.
+constexpr int kMaxKeysAfterTermination = 1000;
+
+// Asks the program to end. Async-signal-safe (a store into volatile
+// sig_atomic_t flags), so signal handlers call it. The first request's
+// signal is kept; later ones change nothing.
+void requestTermination(int signal);
+// True once termination was requested.
+bool terminationRequested();
+// The signal of the first request; 0 while none was made.
+int terminationSignal();
+// Installs what getKey calls when kMaxKeysAfterTermination answers have been
+// handed out since the request (the program's installs run its fatal
+// clean-up and end it); an empty function removes it. Should it return, the
+// count starts again and Esc goes on being the answer.
+void setTerminationFallback(std::function<void()> fallback);
+// Tests only: forgets the request, its count of answers and the fallback.
+void resetTermination();
 
 // --- Key sources ---------------------------------------------------------
 

@@ -17,6 +17,7 @@ void resetUiState() {
   resetScreenState();
   resetPalette();
   clearKeys();
+  resetTermination();
   clearMouseClicks();
   resetHelpHandler();
 }

@@ -53,6 +53,22 @@ TEST(FatalError, AFatalErrorDuringTheCleanUpSkipsTheRest) {
   EXPECT_EQ(trap.fatalMessage([] { fatalError("later"); }), "later");
 }
 
+TEST(FatalError, ExitAfterCleanUpRunsTheStepsWithoutAMessage) {
+  FatalTrap trap;
+  std::vector<std::string> ran;
+  int a = addFatalCleanup([&] { ran.push_back("terminal"); });
+  int code = 0;
+  try {
+    exitAfterCleanup(kFatalExitCode + 1);
+  } catch (const FatalExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, kFatalExitCode + 1);
+  EXPECT_TRUE(trap.notice().messages.empty());
+  EXPECT_EQ(ran, std::vector<std::string>{"terminal"});
+  removeFatalCleanup(a);
+}
+
 TEST(FatalError, EndsTheProcessWithCode6) {
   EXPECT_EXIT(fatalError("Internal error : Book Accounting"), ::testing::ExitedWithCode(6),
               "Internal error : Book Accounting");

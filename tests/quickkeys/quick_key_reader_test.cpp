@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,36 @@ TEST(QuickKeyReader, EleventhKeyEndsTheRecordingAndGoesToTheCaller) {
   EXPECT_EQ(reader.table().record(1).keys[9], 0x246A);  // j
   EXPECT_TRUE(anyFrameShows(h, 11, "Maximum quick key length exceeded : Press any key"));
   EXPECT_EQ(h.row(23), std::string(80, ' '));
+}
+
+TEST(QuickKeyReader, TerminationRequestStopsPlaybackAndRecordingWithoutSaving) {
+  ScreenHarness h;
+  QuickKeyReader reader("tolvar.qck");
+  setTerminationFallback(
+      [] { throw std::runtime_error("the reader went on after the termination request"); });
+  define(reader, 5, {kLowA, kLowB, kX});
+  reader.startRecording(3);
+  h.type("<F5>B");
+  Key first = kKeyNone;
+  ASSERT_TRUE(h.run([&] { first = reader.nextKey(); }));
+  EXPECT_EQ(first, kLowA);
+  // A hang-up while F5 plays and F3 records.
+  requestTermination(SIGHUP);
+  std::vector<Key> got;
+  ASSERT_TRUE(h.run([&] {
+    got.push_back(reader.keyWaiting());
+    got.push_back(reader.nextKey());
+    got.push_back(reader.nextKey());
+    reader.showQuickKeyList();  // answered by Esc: closes at once
+  }));
+  EXPECT_EQ(got, (std::vector<Key>{kKeyEsc, kKeyEsc, kKeyEsc})) << "the rest of F5 is not typed";
+  EXPECT_FALSE(reader.recording());
+  const QuickKeyRecord& f3 = reader.table().record(2);
+  ASSERT_EQ(f3.count, 1) << "nothing after the request is recorded";
+  EXPECT_EQ(f3.keys[0], kLowA);
+  EXPECT_EQ(h.row(23), std::string(80, ' ')) << "the recording note is gone";
+  EXPECT_FALSE(std::ifstream("tolvar.qck").good()) << "nothing is saved";
+  EXPECT_EQ(h.keysLeft(), 1) << "the typed B stays unread";
 }
 
 TEST(QuickKeyReader, KeyWaitingReportsPendingPlayback) {

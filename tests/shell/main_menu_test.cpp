@@ -3,6 +3,8 @@
 // the shell keeps.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
 #include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/text_window.h"
 
 namespace tolvar::test {
 namespace {
@@ -108,6 +112,40 @@ TEST(MainMenu, EveryMenuAsksForItsHelpTopic) {
     s.menu(c.keys);
     setHelpHandler(nullptr);
     EXPECT_EQ(topics, std::vector<std::string>{c.topic}) << c.keys;
+  }
+}
+
+TEST(MainMenu, ReturnsOnceTerminationIsRequestedAndTheShellTearsDown) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed, none of them read after the request
+    int keysUnread;
+    bool before;  // requested before the menu, else by the help of the keys
+  };
+  const Case cases[] = {
+      {"before the menu", "<Alt-S>", 1, true},
+      {"in the word prompt", "F<F1>gen<Enter>", 4, false},
+      {"in the Output menu", "OHxy", 2, false},
+      {"in the quick-key list", "<Alt-=><F1>s<Esc>", 2, false},
+  };
+  for (const Case& c : cases) {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    setTerminationFallback(
+        [] { throw std::runtime_error("a key loop went on after the termination request"); });
+    // A hang-up while the help shows; the help handler stands in for the signal.
+    setHelpHandler([](const char*, KeySource&) { requestTermination(SIGHUP); }, keyboard());
+    if (c.before) requestTermination(SIGTERM);
+    const WordRecord* word = s->currentWord;
+    EXPECT_TRUE(s.menu(c.keys)) << c.name << ": the main menu returns by itself";
+    EXPECT_EQ(s.harness.keysLeft(), c.keysUnread) << c.name;
+    EXPECT_EQ(s->currentWord, word) << c.name;
+    EXPECT_FALSE(s.screen().contains("Memory available")) << c.name;
+    EXPECT_TRUE(s.run("", [&] {
+      s->tearDown();
+      s.shell.reset();
+    })) << c.name;
+    EXPECT_EQ(windowCount(), 0) << c.name << ": every window was closed";
   }
 }
 

@@ -1,15 +1,21 @@
 // The program's start-up on the headless display: the missing concordance,
-// the title line, the loading meter and the end through the main menu.
+// the title line, the loading meter, the end through the main menu, and the
+// end through the tear-down after a termination request.
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/notice.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/screen_harness.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 #include "ui/text_window.h"
 
@@ -72,6 +78,84 @@ TEST(StartupTest, LoadsWithTheMeterShowsTheTitleAndEndsWithCodeZero) {
   EXPECT_FALSE(menu.cursorVisible());
   EXPECT_TRUE(menu.contains("jesus")) << menu.dump();
   EXPECT_EQ(windowCount(), 0) << "every window was closed at the end";
+}
+
+// The headless display on which a termination signal arrives while the
+// program waits between the verses of an output run: in the given delay.
+class SignalInDelay : public test::HeadlessDisplay {
+ public:
+  explicit SignalInDelay(int delay) : signalAt_(delay) {}
+  void delay(int ms) override {
+    HeadlessDisplay::delay(ms);
+    if (delayCount() == signalAt_) requestTermination(SIGTERM);
+  }
+
+ private:
+  int signalAt_;
+};
+
+// Verses enough that an output run on the screen goes on long after the signal.
+std::vector<std::string> manyVerses() {
+  std::vector<std::string> verses;
+  for (int v = 1; v <= 30; ++v) verses.push_back("Gen 1:" + std::to_string(v) + " And God saw the light.");
+  return verses;
+}
+
+TEST(StartupTest, TerminationEndsTheRunThroughTheTearDown) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int signalInDelay;  // 0: requested before the run
+    int keysUnread;
+  };
+  const Case cases[] = {
+      {"before the run", "<Esc>OCS<Idle:100><Esc>y", 0, 6},
+      {"during an output run on the screen", "<Esc>OCS<Idle:100><Esc>y", 3, 2},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    ASSERT_TRUE(testing::buildDataSet(manyVerses())) << c.name;
+    SignalInDelay display(c.signalInDelay);
+    // Esc answers the missing help file's message; the pauses let the run go
+    // on between its verses.
+    display.addScript(c.keys);
+    setTerminationFallback(
+        [] { throw std::runtime_error("a key loop went on after the termination request"); });
+    if (c.signalInDelay == 0) requestTermination(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(h.run([&] {
+      std::vector<const char*> args = {"tolvar"};
+      code = runOnDisplay(static_cast<int>(args.size()), args.data(), display);
+    })) << c.name;
+    EXPECT_EQ(code, 0) << c.name << ": runTolvar ends by the signal after this";
+    EXPECT_EQ(display.delayCount(), c.signalInDelay) << c.name << ": no verse after the signal";
+    EXPECT_EQ(display.keysLeft(), c.keysUnread) << c.name;
+    EXPECT_EQ(windowCount(), 0) << c.name << ": the shell was torn down and destroyed";
+  }
+}
+
+// The ends that do not return, with the program's SignalledEnd in place:
+// after a termination request they run the clean-up and end the process by
+// the signal; without one a fatal error still ends with code 6.
+TEST(StartupTest, EndsThatDoNotReturnEndBySignalAfterARequest) {
+  const auto cleanUpThen = [](const std::function<void()>& end) {
+    const SignalledEnd signalledEnd;
+    addFatalCleanup([] { std::fputs("clean-up ran\n", stderr); });
+    end();
+  };
+  // A loop that ignores Esc reaches the fallback.
+  EXPECT_EXIT(cleanUpThen([] {
+                requestTermination(SIGTERM);
+                for (;;) (void)getKey();
+              }),
+              ::testing::KilledBySignal(SIGTERM), "clean-up ran");
+  EXPECT_EXIT(cleanUpThen([] {
+                requestTermination(SIGHUP);
+                fatalError("Could not find bible.ind");
+              }),
+              ::testing::KilledBySignal(SIGHUP), "clean-up ran");
+  EXPECT_EXIT(cleanUpThen([] { fatalError("Could not find bible.ind"); }),
+              ::testing::ExitedWithCode(kFatalExitCode), "clean-up ran");
 }
 
 }  // namespace

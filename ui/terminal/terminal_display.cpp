@@ -1,5 +1,6 @@
 // The ncursesw display adapter: cell screen to terminal, terminal bytes to
-// keys, resize handling, and restoring the terminal on every way out.
+// keys, resize handling, the signals that ask the program to end, and
+// restoring the terminal on every way out.
 #include "ui/terminal/terminal_display.h"
 
 #include <curses.h>
@@ -9,7 +10,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,23 +33,27 @@ namespace {
 
 // Bytes read from the terminal at a time.
 constexpr std::size_t kReadChunk = 256;
-// Longest escape string kept for the signal-time restore.
-constexpr std::size_t kRestoreBytes = 256;
+// The signals that ask the program to end: a hang-up, kill's default and an
+// interrupt (in raw mode Ctrl-C is a key, so SIGINT only comes from kill).
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kTerminationSignalCount = std::size(kTerminationSignals);
 
 constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
 
-// State the signal handlers may touch: only flags, a saved termios and a
-// prepared byte string, used with async-signal-safe calls.
+// Set by the resize handler; the termination handlers only call
+// requestTermination. Neither draws nor restores anything: the program ends
+// through its own tear-down, which restores the terminal last.
+//
+// SIGPIPE and SIGTTOU are left as they are. Writes to the terminal after a
+// hang-up fail with EIO (curses drops what it cannot write), never with
+// SIGPIPE, which only pipes and sockets raise (the spooler's socket is
+// written with MSG_NOSIGNAL). Nor does the tear-down's tcsetattr raise
+// SIGTTOU: the program runs in the terminal's foreground (it reads its keys
+// there), and a hang-up takes the terminal from the session altogether.
 volatile sig_atomic_t gResized = 0;
-volatile sig_atomic_t gActive = 0;
-volatile sig_atomic_t gMouseOn = 0;
-struct termios gSavedTermios;
-bool gHaveTermios = false;
-char gRestoreBytes[kRestoreBytes];
-std::size_t gRestoreLength = 0;
-struct sigaction gOldActions[3];
-constexpr int kFatalSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+bool gActive = false;
+struct sigaction gOldActions[kTerminationSignalCount];
 struct sigaction gOldWinch;
 SCREEN* gScreen = nullptr;
 
@@ -70,32 +75,40 @@ void writeAll(const char* bytes, std::size_t length) {
 
 void onResize(int) { gResized = 1; }
 
-// Puts the terminal back with async-signal-safe calls only, then lets the
-// signal take its default course.
-void onFatalSignal(int signal) {
-  if (gActive) {
-    if (gMouseOn) writeAll(kMouseOff, sizeof kMouseOff - 1);
-    writeAll(gRestoreBytes, gRestoreLength);
-    if (gHaveTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
-    gActive = 0;
-  }
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(signal, &dfl, nullptr);
-  raise(signal);
+void onTerminationSignal(int signal) { requestTermination(signal); }
+
+void restoreTerminationActions() {
+  for (std::size_t i = 0; i < kTerminationSignalCount; ++i)
+    sigaction(kTerminationSignals[i], &gOldActions[i], nullptr);
 }
 
-// Appends a terminfo string capability to the signal-time restore bytes.
-void addRestoreCapability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  std::size_t length = std::strlen(value);
-  if (gRestoreLength + length > kRestoreBytes) return;
-  std::memcpy(gRestoreBytes + gRestoreLength, value, length);
-  gRestoreLength += length;
+// The termination signals and SIGWINCH.
+sigset_t handledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kTerminationSignals) sigaddset(&set, signal);
+  sigaddset(&set, SIGWINCH);
+  return set;
 }
+
+// Holds the handled signals back for one round of waitForInput, so that
+// one arriving after the round looked at the flags waits until ppoll lets it
+// in (and returns EINTR) instead of being missed until the next key.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    const sigset_t held = handledSignals();
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  // The mask from before, under which ppoll waits.
+  const sigset_t* previous() const { return &previous_; }
+
+ private:
+  sigset_t previous_;
+};
 
 // True when the terminal in use can move its cursor to any row and column.
 bool canAddressCursor() {
@@ -202,21 +215,24 @@ bool TerminalDisplay::Impl::start() {
     // No locale chosen at all: today's terminals speak UTF-8.
     utf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }
-  gHaveTermios = tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
 
   // Our handlers go in before curses starts, so that it leaves them alone.
+  // Without SA_RESTART, so that a signal cuts a wait short. A termination
+  // handler holds the other termination signals back while it runs.
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = onResize;
   sigaction(SIGWINCH, &action, &gOldWinch);
-  action.sa_handler = onFatalSignal;
-  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &action, &gOldActions[i]);
+  action.sa_handler = onTerminationSignal;
+  for (int signal : kTerminationSignals) sigaddset(&action.sa_mask, signal);
+  for (std::size_t i = 0; i < kTerminationSignalCount; ++i)
+    sigaction(kTerminationSignals[i], &action, &gOldActions[i]);
 
   gScreen = newterm(nullptr, stdout, stdin);
   if (gScreen == nullptr) {
     sigaction(SIGWINCH, &gOldWinch, nullptr);
-    for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+    restoreTerminationActions();
     return false;
   }
   set_term(gScreen);
@@ -226,7 +242,7 @@ bool TerminalDisplay::Impl::start() {
     delscreen(gScreen);
     gScreen = nullptr;
     sigaction(SIGWINCH, &gOldWinch, nullptr);
-    for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+    restoreTerminationActions();
     return false;
   }
   raw();
@@ -236,12 +252,7 @@ bool TerminalDisplay::Impl::start() {
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   typeahead(-1);  // never cut a refresh short because input is waiting
-  gRestoreLength = 0;
-  addRestoreCapability("sgr0");
-  addRestoreCapability("clear");
-  addRestoreCapability("cnorm");
-  addRestoreCapability("rmcup");
-  gActive = 1;
+  gActive = true;
 
   bool noColour = std::getenv("NO_COLOR") != nullptr && std::getenv("NO_COLOR")[0] != '\0';
   if (has_colors() && !noColour) {
@@ -276,7 +287,6 @@ void TerminalDisplay::Impl::stop() {
   if (mouseOn_) {
     writeAll(kMouseOff, sizeof kMouseOff - 1);
     mouseOn_ = false;
-    gMouseOn = 0;
   }
   // Leave nothing of the program's screen behind, also on terminals without
   // an alternate screen (or where a resize let its rows through).
@@ -285,13 +295,13 @@ void TerminalDisplay::Impl::stop() {
   refresh();
   curs_set(1);
   endwin();
-  gActive = 0;
+  gActive = false;
   if (gScreen != nullptr) {
     delscreen(gScreen);
     gScreen = nullptr;
   }
   sigaction(SIGWINCH, &gOldWinch, nullptr);
-  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &gOldActions[i], nullptr);
+  restoreTerminationActions();
 }
 
 void TerminalDisplay::Impl::drawCell(int index) {
@@ -399,6 +409,9 @@ void TerminalDisplay::Impl::present(const Cell* cells, const CursorState& cursor
 void TerminalDisplay::Impl::waitForInput(int timeoutMs) {
   std::int64_t start = nowMs();
   for (;;) {
+    const HeldSignals held;
+    // A signal that asked the program to end: getKey answers from now on.
+    if (terminationRequested()) return;
     if (gResized) handleResize();
     std::int64_t now = nowMs();
     int left = timeoutMs < 0 ? -1 : static_cast<int>(start + timeoutMs - now);
@@ -406,19 +419,25 @@ void TerminalDisplay::Impl::waitForInput(int timeoutMs) {
     int pendingTimeout = decoder_.timeoutMs(now);
     int wait = left;
     if (pendingTimeout >= 0 && (wait < 0 || pendingTimeout < wait)) wait = pendingTimeout;
+    const timespec waitTime{wait / 1000, (wait % 1000) * 1000000L};
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = ::poll(&fd, 1, wait);
+    int ready = ::ppoll(&fd, 1, wait < 0 ? nullptr : &waitTime, held.previous());
     now = nowMs();
-    if (ready < 0 && errno != EINTR) return;
+    // Interrupted: the next round sees what the signal set.
+    if (ready < 0 && errno == EINTR) continue;
     if (ready > 0) {
       char bytes[kReadChunk];
       ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
         // The terminal went away: end as on a hang-up.
-        onFatalSignal(SIGHUP);
+        requestTermination(SIGHUP);
         return;
       }
       if (n > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
+    } else if (ready < 0) {
+      // The terminal cannot be waited on any more: as good as gone.
+      requestTermination(SIGHUP);
+      return;
     } else {
       decoder_.tick(now);
     }
@@ -475,7 +494,7 @@ void TerminalDisplay::waitForInput(int timeoutMs) { impl_->waitForInput(timeoutM
 
 void TerminalDisplay::delay(int ms) {
   std::int64_t end = nowMs() + ms;
-  for (std::int64_t now = nowMs(); now < end; now = nowMs()) {
+  for (std::int64_t now = nowMs(); now < end && !terminationRequested(); now = nowMs()) {
     impl_->waitForInput(static_cast<int>(end - now));
   }
 }
@@ -489,7 +508,6 @@ void TerminalDisplay::setMouseReporting(bool on) {
     writeAll(kMouseOff, sizeof kMouseOff - 1);
   }
   impl_->mouseOn_ = on;
-  gMouseOn = on ? 1 : 0;
 }
 
 void restoreTerminal() {
