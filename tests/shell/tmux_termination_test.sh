@@ -6,7 +6,8 @@
 # its tear-down: it goes away, the pane's shell sees it ended by that signal
 # and the terminal is back in its normal mode. Closing the terminal (tmux
 # kill-session, a hang-up) leaves no tolvar behind, and it too ends by the
-# signal, SIGHUP. Exits 77 (skipped) without tmux or without the data set
+# signal, SIGHUP; a hang-up while the editor holds unsaved edits leaves the
+# edited file on disk. Exits 77 (skipped) without tmux or without the data set
 # (TOLVAR_KJV_DIR).
 set -u
 bin=$1
@@ -106,5 +107,26 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ "$(cat "$status" 2>/dev/null)" = 129 ] || fail "after the hang-up tolvar ended with '$(cat "$status" 2>/dev/null)', not by SIGHUP (129)"
+# A hang-up while the editor holds unsaved edits: the closed terminal ends
+# tolvar through its tear-down, which writes the edited file back.
+status="$work/status-editor"
+tm new-session -d -s t -x 80 -y 25 \
+  "trap '' HUP; cd '$work' && TERM=xterm-256color '$bin'; echo \$? > '$status'"
+expect "$menu_line"
+keys E
+expect "File to edit"
+keys -l draft
+keys Enter
+expect "File does not exist, create"
+keys y
+expect "(Esc) <Shift>F2=Save"
+keys -l "words typed and never saved"
+expect "words typed and never saved"
+[ -s "$work/draft.DOC" ] && fail "draft.DOC was written before the hang-up"
+pid=$(program_pid) || fail "no tolvar process in the pane"
+tm kill-session -t t
+wait_gone "$pid" "the hang-up in the editor"
+[ "$(cat "$work/draft.DOC")" = "words typed and never saved" ] ||
+  fail "after the hang-up draft.DOC holds '$(cat "$work/draft.DOC")'"
 echo "tmux termination: passed"
 exit 0
