@@ -80,9 +80,11 @@ namespace {
     inFatal = true;
     if (text) notice().message(*text);
     // Copy the steps: a step may remove itself or others while it runs.
+    // Newest first, as the objects they stand for would be destroyed: the
+    // file editor writes its file back while the terminal is still there.
     std::vector<CleanupStep> steps = cleanupSteps();
-    for (auto& s : steps) {
-      if (s.step) s.step();
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+      if (s->step) s->step();
     }
   }
   inFatal = false;

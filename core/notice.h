@@ -57,7 +57,9 @@ class ScopedNotice {
 constexpr int kFatalExitCode = 6;
 
 // Registers a clean-up step that fatalError runs after its message; steps
-// run in the order they were registered. Returns an id for removeFatalCleanup.
+// run newest first, as the objects they stand for are torn down (the
+// terminal's restore, registered first, runs last). Returns an id for
+// removeFatalCleanup.
 int addFatalCleanup(std::function<void()> step);
 
 // Removes a clean-up step registered before; unknown ids are ignored.

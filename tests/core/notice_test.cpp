@@ -16,12 +16,12 @@ namespace {
 using testing::FatalExit;
 using testing::FatalTrap;
 
-TEST(FatalError, ShowsTheMessageRunsTheCleanUpInOrderAndExitsWith6) {
+TEST(FatalError, ShowsTheMessageRunsTheCleanUpNewestFirstAndExitsWith6) {
   FatalTrap trap;
   std::vector<std::string> ran;
-  int a = addFatalCleanup([&] { ran.push_back("editor"); });
-  int b = addFatalCleanup([&] { ran.push_back("userdb"); });
   int c = addFatalCleanup([&] { ran.push_back("terminal"); });
+  int b = addFatalCleanup([&] { ran.push_back("userdb"); });
+  int a = addFatalCleanup([&] { ran.push_back("editor"); });
   removeFatalCleanup(b);
   int code = 0;
   try {
@@ -39,11 +39,11 @@ TEST(FatalError, ShowsTheMessageRunsTheCleanUpInOrderAndExitsWith6) {
 TEST(FatalError, AFatalErrorDuringTheCleanUpSkipsTheRest) {
   FatalTrap trap;
   std::vector<std::string> ran;
+  int b = addFatalCleanup([&] { ran.push_back("second"); });
   int a = addFatalCleanup([&] {
     ran.push_back("first");
     fatalError("again");
   });
-  int b = addFatalCleanup([&] { ran.push_back("second"); });
   EXPECT_THROW(fatalError("first failure"), FatalExit);
   EXPECT_EQ(ran, std::vector<std::string>{"first"});
   EXPECT_EQ(trap.notice().messages, std::vector<std::string>{"first failure"});
