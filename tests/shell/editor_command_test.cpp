@@ -62,6 +62,30 @@ TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
   EXPECT_EQ(s.screen().text(3, 1, 16), "In the beginning");
 }
 
+TEST(EditorCommand, TheSmallBufferOfTheCommandLine) {
+  ShellSession s;
+  StartupSettings settings;
+  settings.editorBufferKiB = kSmallEditorBufferKiB;
+  ASSERT_TRUE(s.start(settings));
+  EXPECT_EQ(s->fileEditor->bufferSize(), 10240u);
+  EXPECT_EQ(s->fileEditor->reserve(), 512u);
+  EXPECT_EQ(s->fileEditor->defaultExtension(), ".DOC");
+}
+
+TEST(EditorCommand, TheEditorsQuickKeysAreItsOwn) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  // In the editor: Alt-= lists the editor's quick keys, F3 records "ab",
+  // Alt-= ends the recording, F3 plays it back.
+  s.menu("Eqk<Enter>y<Alt-=><F3>ab<Alt-=><F3><Esc>");
+  EXPECT_EQ(s->fileEditor->text(), "abab");
+  EXPECT_EQ(s->editorKeys.table().record(2).count, 2);
+  EXPECT_EQ(s->mainKeys.table().record(2).count, 0);
+  // F3 in the main menu plays nothing of the editor's.
+  EXPECT_FALSE(s.menu("<F3>"));
+  EXPECT_EQ(s->fileEditor->text(), "abab");
+}
+
 TEST(EditorCommand, TheFatalPathWritesTheEditedFileBack) {
   ShellSession s;
   ASSERT_TRUE(s.start());

@@ -6,7 +6,7 @@
 # arrive as keys (Ctrl-S is Left, Ctrl-Q a character, Ctrl-Y deletes the
 # line, Ctrl-R and Ctrl-C page), Alt-S shows the statistics, and Output
 # Context of three verses to the Editor puts them into the file at the
-# cursor. Exits 77 (skipped) without tmux or without the data set.
+# cursor; the named keys and Shift-F9 work as in the key table. Exits 77 (skipped) without tmux or without the data set.
 set -u
 bin=$1
 sock="tolvar-editor-test-$$"
@@ -85,7 +85,26 @@ keys S-F2
 keys Escape
 grep -q "^Genesis 1:3 " "$work/keys.DOC" || fail "the verses are not in keys.DOC: $(cat "$work/keys.DOC")"
 
+# The named keys of the editor from a real terminal: Ctrl-Left, Home,
+# Delete, End, Backspace, Shift-F2; and Shift-F9, after which the typed
+# "zz" is not written back at the end.
+open_file clean create
+keys -l "one two"
+keys C-Left
+keys -l X
+keys Home
+keys DC
+keys End
+keys BSpace
+keys S-F2
+[ "$(cat "$work/clean.DOC")" = "ne Xtw" ] || fail "clean.DOC is $(bytes clean.DOC)"
+keys -l zz
+keys S-F9
+keys Escape
+expect "$menu_line"
+
 keys M-q
 expect "tolvar ended with 0"
+[ "$(cat "$work/clean.DOC")" = "ne Xtw" ] || fail "Shift-F9 did not clean: clean.DOC is $(bytes clean.DOC)"
 echo "tmux editor: passed"
 exit 0
