@@ -119,15 +119,33 @@ void TextEditor::fillParagraphs(FillScope scope) {
           break;
         }
       }
-      if (found) {
+      // A break needs a word before it on its line: after spaces alone it
+      // would leave an empty line, which ends the paragraph.
+      bool wordBefore = false;
+      for (std::size_t i = outputStart; i < gap_ && !wordBefore; ++i) wordBefore = buffer_[i] != ' ';
+      for (std::size_t i = gapEnd_; found && i < space && !wordBefore; ++i) wordBefore = buffer_[i] != ' ';
+      if (found && wordBefore) {
         moveAcross(space - gapEnd_);
         ++gapEnd_;
-      } else if (scanRoom == columns) {
-        moveAcross(static_cast<std::size_t>(scanRoom));  // a word longer than a line is split
+        // Nor is a run of spaces that ends the line a place for a break (it
+        // would add an empty line, or a line end at the end of the text):
+        // the spaces go and the line keeps its own end.
+        std::size_t end = gapEnd_;
+        while (end < textEnd_ && buffer_[end] == ' ' && !isAnchor(end, true)) ++end;
+        if (end >= textEnd_ || lineEndAt(end)) {
+          gapEnd_ = end;
+          while (gap_ > outputStart && buffer_[gap_ - 1] == ' ' && !isAnchor(gap_ - 1, false)) --gap_;
+          room = columns - static_cast<int>(gap_ - outputStart);
+          continue;
+        }
+      } else if (scanRoom == columns || !wordBefore) {
+        // A word longer than a line, or one after spaces alone, is split.
+        moveAcross(static_cast<std::size_t>(scanRoom));
       } else if (buffer_[gapEnd_] == ' ' && !isAnchor(gapEnd_, true)) {
         ++gapEnd_;
       }
-      while (gap_ > outputStart && buffer_[gap_ - 1] == ' ' && !isAnchor(gap_ - 1, false)) --gap_;
+      while (wordBefore && gap_ > outputStart && buffer_[gap_ - 1] == ' ' && !isAnchor(gap_ - 1, false))
+        --gap_;
       if (gapEnd_ - gap_ < 2) {
         stopped = true;  // no room left for the line end: the rest stays as it is
         break;
