@@ -148,6 +148,8 @@ std::size_t TextEditor::nextLineStart(std::size_t position) const {
 
 void TextEditor::moveCursorTo(std::size_t position) {
   position = std::min(position, length());
+  // Never between a CR and its LF: the next key would split them.
+  if (position > 0 && at(position) == kLf && at(position - 1) == kCr) ++position;
   if (position > gap_) {
     const std::size_t count = position - gap_;
     std::memmove(buffer_ + gap_, buffer_ + gapEnd_, count);

@@ -193,7 +193,8 @@ class TextEditor : public TextWindow {
   std::size_t bottom() const { return bottom_; }
   // The characters the window's text area shows, row by row.
   std::string_view screenImage() const;
-  // Moves the cursor to a position (clamped to the text).
+  // Moves the cursor to a position (clamped to the text; a position between
+  // a CR and its LF is taken as the one after the LF).
   void moveCursorTo(std::size_t position);
   // Replaces the text, for tests and tools: the buffer holds `text` with
   // the cursor at `cursorAt`, loaded, not modified. False when it does not

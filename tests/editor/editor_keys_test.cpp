@@ -79,6 +79,17 @@ TEST(EditorKeys, MotionsAndEdits) {
   }
 }
 
+TEST(EditorKeys, TheCursorIsNeverPlacedInsideALineEnd) {
+  ScreenHarness h;
+  ScratchEditor editor(60, keyboard());
+  ASSERT_TRUE(editor.setText("ab\r\ncd", 3));
+  EXPECT_EQ(editor.cursor(), 4u);
+  editor.moveCursorTo(3);
+  EXPECT_EQ(editor.cursor(), 4u);
+  pressKeys(editor, "x");
+  EXPECT_EQ(editor.text(), "ab xcd");  // one paragraph, filled
+}
+
 TEST(EditorKeys, EditsMarkTheTextModifiedEvenWhenNothingChanges) {
   ScreenHarness h;
   ScratchEditor editor(60, keyboard());
