@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "editor/text_editor.h"
 #include "ui/display.h"
 #include "ui/keys.h"
@@ -138,31 +139,11 @@ BENCHMARK(BM_EditorKeystrokeVerseParagraphs)->Unit(benchmark::kMicrosecond);
 void BM_EditorKeystrokeOneParagraph(benchmark::State& state) { typeInTheMiddle(state, singleParagraph()); }
 BENCHMARK(BM_EditorKeystrokeOneParagraph)->Unit(benchmark::kMicrosecond);
 
-// A temporary folder made current for its lifetime.
-class BenchFolder {
- public:
-  BenchFolder() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "tolvar-editor-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    fs::current_path(path_);
-  }
-  ~BenchFolder() {
-    fs::current_path(previous_);
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  bool ready() const { return !path_.empty(); }
-
- private:
-  fs::path previous_;
-  fs::path path_;
-};
-
 // The verse document from a file with LF line ends, through the file
 // editor's run in display mode: the file prompt (answered with Enter), the
 // load with its pairing of line ends and its fill, and the drawing.
 void BM_EditorLoadFile(benchmark::State& state) {
-  BenchFolder folder;
+  bench::BenchFolder folder("tolvar-editor-bench");
   if (!folder.ready()) {
     state.SkipWithError("no temporary folder");
     return;

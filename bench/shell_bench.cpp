@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "core/concordance.h"
 #include "search/output_channel.h"
 #include "shell/shell.h"
@@ -27,26 +28,18 @@ std::string kjvFolder() {
 // A temporary folder with the data set linked in, made current for its lifetime.
 class DataFolder {
  public:
-  explicit DataFolder(const fs::path& data) : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "tolvar-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
+  explicit DataFolder(const fs::path& data) {
+    if (!folder_.ready()) return;
     for (const auto& entry : fs::directory_iterator(data)) {
       const std::string name = entry.path().filename().string();
       if (name == tolvar::kConcordanceName || (name.size() == 3 && name[0] == 'b'))
-        fs::create_symlink(fs::absolute(entry.path()), path_ / name);
+        fs::create_symlink(fs::absolute(entry.path()), folder_.path() / name);
     }
-    fs::current_path(path_);
   }
-  ~DataFolder() {
-    fs::current_path(previous_);
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  bool ready() const { return !path_.empty(); }
+  bool ready() const { return folder_.ready(); }
 
  private:
-  fs::path previous_;
-  fs::path path_;
+  tolvar::bench::BenchFolder folder_;
 };
 
 void BM_WholeBibleToDiskFile(benchmark::State& state) {
