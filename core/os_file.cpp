@@ -156,6 +156,21 @@ std::size_t writeFully(FileHandle handle, const void* bytes, std::size_t size) {
   return done;
 }
 
+std::size_t readFully(FileHandle handle, void* bytes, std::size_t size, bool& failed) {
+  auto* to = static_cast<unsigned char*>(bytes);
+  std::size_t done = 0;
+  failed = false;
+  while (done < size) {
+    const long n = fileSystem().read(handle, to + done, size - done);
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 void setFileSystem(FileSystem* fs) { installed = fs ? fs : &posixFileSystem; }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(installed) { installed = &fs; }

@@ -106,6 +106,33 @@ FileSystem& fileSystem();
 // took nothing).
 std::size_t writeFully(FileHandle handle, const void* bytes, std::size_t size);
 
+// Reads up to size bytes from handle through the installed file system,
+// going on after short reads, until size bytes are read, the file ends or a
+// read fails. Returns the number of bytes read; `failed` tells whether a read
+// failed (the bytes read before it are kept).
+std::size_t readFully(FileHandle handle, void* bytes, std::size_t size, bool& failed);
+
+// An open handle of the installed file system, closed when it goes out of
+// scope unless close() was called first (whose result is the close's).
+class OpenFile {
+ public:
+  explicit OpenFile(FileHandle handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (handle_ != kNoFile) (void)fileSystem().close(handle_);  // whoever needs the result calls close()
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  FileHandle get() const { return handle_; }
+  bool close() {
+    const FileHandle handle = handle_;
+    handle_ = kNoFile;
+    return fileSystem().close(handle);
+  }
+
+ private:
+  FileHandle handle_;
+};
+
 // Installs fs (not owned; it must outlive its use); nullptr restores POSIX.
 void setFileSystem(FileSystem* fs);
 

@@ -26,24 +26,6 @@ constexpr char kUnableToOpen[] = "Unable to open file";
 constexpr char kTooBig[] = "File too big for buffer";
 constexpr char kCannotSave[] = "Cannot save file with that name";
 
-// Bytes read from a file at a time while loading.
-constexpr std::size_t kLoadChunk = 1 << 16;
-
-// Closes a file handle when it goes out of scope.
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (handle_ != kNoFile) (void)fileSystem().close(handle_);  // read-only: nothing to lose
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  FileHandle get() const { return handle_; }
-
- private:
-  FileHandle handle_;
-};
-
 }  // namespace
 
 TextEditor::TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer)
@@ -72,8 +54,8 @@ TextEditor::TextEditor(char* buffer, std::size_t size, KeySource& keys, Rect out
   textEnd_ = size_ - 1;
   top_ = 0;
   // A note written by this editor pairs its line ends already; one from
-  // elsewhere is made to, keeping the gap for the insertions of the run.
-  pairLineEnds(0);
+  // elsewhere is made to.
+  pairLineEnds(countLineEnds().lone, 0);
   textLoaded_ = true;
 }
 
@@ -125,12 +107,7 @@ std::string_view TextEditor::screenImage() const {
 }
 
 int TextEditor::column(std::size_t position) const {
-  int count = 0;
-  while (position > 0 && at(position - 1) != kLf) {
-    --position;
-    ++count;
-  }
-  return count;
+  return static_cast<int>(position - lineStart(position));
 }
 
 std::size_t TextEditor::lineStart(std::size_t position) const {
@@ -209,7 +186,7 @@ bool TextEditor::setText(std::string_view text, std::size_t cursorAt) {
   std::memcpy(buffer_ + (size_ - 1 - text.size()), text.data(), text.size());
   gapEnd_ = size_ - 1 - text.size();
   textEnd_ = gapEnd_ + strnlen(buffer_ + gapEnd_, text.size());
-  pairLineEnds(reserve_);
+  pairLineEnds(countLineEnds().lone, reserve_);
   textLoaded_ = true;
   modified_ = false;
   moveCursorTo(cursorAt);
@@ -226,27 +203,43 @@ void TextEditor::resetText() {
   modified_ = false;
 }
 
-void TextEditor::pairLineEnds(std::size_t keepFree) {
-  // Count first, so that the text can be moved down once to make room.
-  std::size_t lone = 0;
+bool TextEditor::loneCrAt(std::size_t index) const {
+  return buffer_[index] == kCr && (index + 1 >= textEnd_ || buffer_[index + 1] != kLf);
+}
+
+bool TextEditor::loneLfAt(std::size_t index) const {
+  return buffer_[index] == kLf && (index == gapEnd_ || buffer_[index - 1] != kCr);
+}
+
+TextEditor::LineEndCount TextEditor::countLineEnds() const {
+  LineEndCount count;
   for (std::size_t i = gapEnd_; i < textEnd_; ++i) {
-    const char c = buffer_[i];
-    if (c == kCr && (i + 1 >= textEnd_ || buffer_[i + 1] != kLf)) ++lone;
-    if (c == kLf && (i == gapEnd_ || buffer_[i - 1] != kCr)) ++lone;
+    if (loneLfAt(i)) {
+      count.loneLf = true;
+      ++count.lone;
+    } else if (buffer_[i] == kLf) {
+      count.crLf = true;
+    } else if (loneCrAt(i)) {
+      ++count.lone;
+    }
   }
+  return count;
+}
+
+void TextEditor::pairLineEnds(std::size_t lone, std::size_t keepFree) {
   if (lone == 0) return;
   const std::size_t free = gapEnd_ - gap_;
   const std::size_t room = free > keepFree ? free - keepFree : 0;
   const std::size_t grow = std::min(lone, room);
-  // Forward copy into the place `grow` bytes lower: the writer never passes
-  // the reader, because every pair written costs one byte of the distance.
+  // Forward copy into the place `grow` bytes lower. The writer never passes
+  // the reader (every pair written costs one byte of the distance), so the
+  // byte after the reader is still the text's, and the one before it is the
+  // text's or what was written for it, which tells a lone LF the same way.
   std::size_t write = gapEnd_ - grow;
   std::size_t paired = 0;
   for (std::size_t read = gapEnd_; read < textEnd_; ++read) {
     const char c = buffer_[read];
-    const bool loneCr = c == kCr && (read + 1 >= textEnd_ || buffer_[read + 1] != kLf);
-    const bool loneLf = c == kLf && (read == gapEnd_ || buffer_[read - 1] != kCr);
-    if (loneCr || loneLf) {
+    if (loneCrAt(read) || loneLfAt(read)) {
       if (paired < grow) {
         buffer_[write++] = kCr;
         buffer_[write++] = kLf;
@@ -349,16 +342,12 @@ void TextEditor::load() {
   // Read into the end of the buffer, just in front of the terminator.
   const std::size_t want = static_cast<std::size_t>(fileLength);
   char* const start = buffer_ + (size_ - 1 - want);
-  std::size_t got = 0;
-  while (got < want) {
-    const long n = fs.read(file.get(), start + got, std::min(want - got, kLoadChunk));
-    if (n < 0) {
-      resetText();
-      messageBox(kUnableToOpen);
-      return;
-    }
-    if (n == 0) break;  // the file got shorter meanwhile
-    got += static_cast<std::size_t>(n);
+  bool failed = false;
+  std::size_t got = readFully(file.get(), start, want, failed);  // less when the file got shorter meanwhile
+  if (failed) {
+    resetText();
+    messageBox(kUnableToOpen);
+    return;
   }
   // Ctrl-Z at the end of the file (an old end-of-file mark) is dropped.
   const std::size_t read = got;
@@ -369,26 +358,14 @@ void TextEditor::load() {
   // Line ends: a file with any LF of its own is an LF file; one with CR LF
   // only keeps CR LF. Every lone line-end byte becomes a pair, and the size
   // limit counts the pairs.
-  bool loneLf = false, crLf = false;
-  std::size_t lone = 0;
-  for (std::size_t i = gapEnd_; i < textEnd_; ++i) {
-    const char c = buffer_[i];
-    if (c == kLf && (i == gapEnd_ || buffer_[i - 1] != kCr)) {
-      loneLf = true;
-      ++lone;
-    } else if (c == kLf) {
-      crLf = true;
-    } else if (c == kCr && (i + 1 >= textEnd_ || buffer_[i + 1] != kLf)) {
-      ++lone;
-    }
-  }
-  lineEnds_ = (crLf && !loneLf) ? LineEnds::crLf : LineEnds::lf;
-  if (read + lone > limit) {
+  const LineEndCount lineEnds = countLineEnds();
+  lineEnds_ = (lineEnds.crLf && !lineEnds.loneLf) ? LineEnds::crLf : LineEnds::lf;
+  if (read + lineEnds.lone > limit) {
     resetText();
     messageBox(kTooBig);
     return;
   }
-  pairLineEnds(0);
+  pairLineEnds(lineEnds.lone, 0);
   textLoaded_ = true;
   expandTabs();
   fillParagraphs(FillScope::wholeText);

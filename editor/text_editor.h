@@ -239,9 +239,20 @@ class TextEditor : public TextWindow {
   std::size_t wordLeft(std::size_t position) const;
   // Makes room for a line end / inserts one, for Enter.
   void insertLineEnd();
-  // Lone CRs and LFs in [E, textEnd) become CR LF while the gap has room
-  // beyond `keepFree` bytes, spaces after that.
-  void pairLineEnds(std::size_t keepFree);
+  // The line-end bytes of the text after the gap, [E, textEnd): lone ones (a
+  // CR without its LF, an LF without its CR), and whether an LF of its own
+  // or a CR LF pair is among them.
+  struct LineEndCount {
+    std::size_t lone = 0;
+    bool loneLf = false;
+    bool crLf = false;
+  };
+  bool loneCrAt(std::size_t index) const;
+  bool loneLfAt(std::size_t index) const;
+  LineEndCount countLineEnds() const;
+  // The `lone` lone CRs and LFs after the gap become CR LF while the gap has
+  // room beyond `keepFree` bytes, spaces after that.
+  void pairLineEnds(std::size_t lone, std::size_t keepFree);
   void expandTabs();
   // Choosing and loading a file.
   bool chooseFile();

@@ -37,14 +37,10 @@ std::array<std::uint8_t, kQuickKeyFileSize> QuickKeyTable::toBytes() const {
 std::size_t QuickKeyTable::load(const std::string& fileName) {
   std::array<std::uint8_t, kQuickKeyFileSize> image{};
   std::size_t got = 0;
-  FileHandle handle = fileSystem().open(fileName, kOpenRead);
-  if (handle != kNoFile) {
-    while (got < image.size()) {
-      long n = fileSystem().read(handle, image.data() + got, image.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    fileSystem().close(handle);
+  OpenFile file(fileSystem().open(fileName, kOpenRead));
+  if (file.get() != kNoFile) {
+    bool failed = false;  // what was read before a failure is used all the same
+    got = readFully(file.get(), image.data(), image.size(), failed);
   }
   fromBytes(image.data(), got);
   return got;

@@ -1,9 +1,12 @@
-// rewriteFile: a whole file replaced through a temporary file and a rename,
-// and what is left behind when any one step fails.
+// rewriteFile and rewriteExistingFile: a whole file replaced through a
+// temporary file and a rename, and what is left behind when any one step
+// fails.
 #include "core/file_rewrite.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -63,12 +66,13 @@ TEST(RewriteFile, TheTemporaryFileIsInTheSameFolder) {
   EXPECT_EQ(fs.renames, 1);
 }
 
-// Each step of the rewrite failing in turn: the old file keeps its content
+// Each step of either rewrite failing in turn: the old file keeps its content
 // and no temporary file is left.
 TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
   struct Case {
     const char* what;
     void (*inject)(FaultyFileSystem&);
+    bool existingOnly = false;  // a step only the existing file's rewrite has
   };
   const Case cases[] = {
       {"open", [](FaultyFileSystem& fs) { fs.failOpen.push_back(rewriteTemporaryName("data")); }},
@@ -81,22 +85,45 @@ TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
       {"sync", [](FaultyFileSystem& fs) { fs.failSyncsAfter = 0; }},
       {"close", [](FaultyFileSystem& fs) { fs.failClosesAfter = 0; }},
       {"rename", [](FaultyFileSystem& fs) { fs.failRenamesAfter = 0; }},
+      {"permissions", [](FaultyFileSystem& fs) { fs.failModeSetsAfter = 0; }, true},
   };
   const std::string old = "the old content\n";
   const std::string fresh(1000, 'n');
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    testing::writeFile("data", old);
-    FaultyFileSystem fs;
-    c.inject(fs);
-    {
-      ScopedFileSystem scoped(fs);
-      EXPECT_FALSE(rewriteFile("data", fresh.data(), fresh.size()));
+  for (const bool existing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", existing file" : ""));
+      if (c.existingOnly && !existing) continue;
+      TempFolder folder;
+      testing::writeFile("data", old);
+      FaultyFileSystem fs;
+      c.inject(fs);
+      {
+        ScopedFileSystem scoped(fs);
+        EXPECT_FALSE(existing ? rewriteExistingFile("data", fresh.data(), fresh.size())
+                              : rewriteFile("data", fresh.data(), fresh.size()));
+      }
+      EXPECT_EQ(fileText("data"), old);
+      EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"data"});
     }
-    EXPECT_EQ(fileText("data"), old);
-    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"data"});
   }
+}
+
+// The rewrite of an existing file keeps its permissions and a symbolic link
+// to it, and creates nothing when there is no file.
+TEST(RewriteFile, AnExistingFileKeepsWhatMakesItThatFile) {
+  TempFolder folder;
+  EXPECT_FALSE(rewriteExistingFile("missing", "x", 1));
+  EXPECT_TRUE(folderNames(folder.path()).empty());
+  testing::writeFile("real", std::string_view("old"));
+  ASSERT_EQ(::chmod("real", 0640), 0);
+  ASSERT_EQ(::symlink("real", "link"), 0);
+  ASSERT_TRUE(rewriteExistingFile("link", "new", 3));
+  struct stat st;
+  ASSERT_EQ(::lstat("link", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat("real", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fileText("real"), "new");
 }
 
 // Writes that hand over a few bytes at a time still give the whole content.

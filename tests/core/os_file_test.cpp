@@ -1,4 +1,5 @@
-// The POSIX file system's folder operations, sync and exclusive creation.
+// The POSIX file system's folder operations, sync and exclusive creation, and
+// readFully over short and failing reads.
 #include "core/os_file.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,40 @@ TEST(PosixFileSystem, ExclusiveCreationAndSync) {
   ASSERT_NE(d, kNoFile);
   EXPECT_TRUE(fs.sync(d));
   EXPECT_TRUE(fs.close(d));
+}
+
+TEST(ReadFully, GoesOnAfterShortReadsAndTellsAFailureFromTheEnd) {
+  TempFolder folder;
+  writeFile("f", std::string_view("0123456789"));
+  struct Case {
+    const char* name;
+    std::size_t shortRead;
+    int failReadsAfter;
+    std::size_t want;
+    std::string got;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"all at once", 0, -1, 10, "0123456789", false},
+      {"three bytes at a time", 3, -1, 10, "0123456789", false},
+      {"the end comes first", 4, -1, 20, "0123456789", false},
+      {"a read fails after two", 3, 2, 10, "012345", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FaultyFileSystem fs;
+    fs.shortRead = c.shortRead;
+    fs.failReadsAfter = c.failReadsAfter;
+    ScopedFileSystem scoped(fs);
+    OpenFile file(fileSystem().open("f", kOpenRead));
+    ASSERT_NE(file.get(), kNoFile);
+    std::string bytes(c.want, '?');
+    bool failed = !c.failed;
+    bytes.resize(readFully(file.get(), bytes.data(), bytes.size(), failed));
+    EXPECT_EQ(bytes, c.got);
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_TRUE(file.close());
+  }
 }
 
 }  // namespace

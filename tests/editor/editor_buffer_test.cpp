@@ -244,22 +244,36 @@ TEST(EditorFill, TheCurrentParagraphOnlyAndTheCursorStaysOnItsCharacter) {
   EXPECT_EQ(editor.cursor(), std::string("one two").size());
 }
 
-// --- the fault this editor mends: no key splits a line end -------------------
+// --- faults of the literal algorithms that this editor mends -----------------
 
-TEST(EditorLineEnds, NoKeySequenceSplitsACrFromItsLf) {
+// Key sequences from an empty text. Followed literally, the first ones split
+// a CR from its LF (and the next key loses text); the last ones made filling
+// add an empty line (splitting a paragraph, or ending one before a line of
+// its own) or a line end at the end of the text; the random editing found
+// those. After each, every LF has its CR and every CR its LF.
+TEST(EditorMendedFaults, KeySequencesFromAnEmptyText) {
   struct Case {
     const char* name;
-    const char* keys;
+    std::string keys;
     std::string text;
+    std::size_t cursor;
   };
+  const std::string a77(77, 'a'), x77(77, 'x');
   const std::vector<Case> cases = {
       // Word left at the start of a text that opens with an empty line.
-      {"word left past an empty first line", "<Enter>a<Ctrl-Left><Ctrl-Left>x", "\r\nxa"},
-      {"Ctrl-A likewise", "<Enter>a<Ctrl-A><Ctrl-A>x", "\r\nxa"},
+      {"word left past an empty first line", "<Enter>a<Ctrl-Left><Ctrl-Left>x", "\r\nxa", 3},
+      {"Ctrl-A likewise", "<Enter>a<Ctrl-A><Ctrl-A>x", "\r\nxa", 3},
       // Keys with character code 13 or 10 other than Enter end a line.
-      {"Ctrl-M acts as Enter", "ab<Left><0x320D><End>c", "a\r\n\r\nbc"},
-      {"Ctrl-J acts as Enter", "ab<Left><0x240A><End>c", "a\r\n\r\nbc"},
-      {"Ctrl-Enter acts as Enter", "ab<Left><Ctrl-Enter><End>c", "a\r\n\r\nbc"},
+      {"Ctrl-M acts as Enter", "ab<Left><0x320D><End>c", "a\r\n\r\nbc", 7},
+      {"Ctrl-J acts as Enter", "ab<Left><0x240A><End>c", "a\r\n\r\nbc", 7},
+      {"Ctrl-Enter acts as Enter", "ab<Left><Ctrl-Enter><End>c", "a\r\n\r\nbc", 7},
+      // A break is never made where it would leave an empty line.
+      {"spaces that end a paragraph's last line are no place for a break", a77 + " <Enter>n<Up><Up>x",
+       "x" + a77 + "\r\n\r\nn", 1},
+      {"nor spaces that end the text", a77 + " <Home>x", "x" + a77, 1},
+      {"a long word after a space that starts the text is split", " " + x77 + "x", " " + x77 + "\r\nx", 81},
+      {"and one after a space that starts a paragraph", "ab<Enter> " + x77 + "x",
+       "ab\r\n\r\n " + x77 + "\r\nx", 87},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +282,7 @@ TEST(EditorLineEnds, NoKeySequenceSplitsACrFromItsLf) {
     ASSERT_TRUE(editor.setText(""));
     test::pressKeys(editor, c.keys);
     EXPECT_EQ(editor.text(), c.text);
+    EXPECT_EQ(editor.cursor(), c.cursor);
     for (std::size_t p = 1; p < editor.length(); ++p) {
       EXPECT_EQ(editor.at(p) == '\n', editor.at(p - 1) == '\r') << p;
     }
@@ -288,6 +303,7 @@ TEST(EditorFiles, SavingKeepsTheLineEndsOfTheFile) {
       {"a mixed file is an LF file", "one\r\n\r\ntwo\n", "xone\n\ntwo\n"},
       {"a file without line ends gets LF", "a b", "xa b"},
       {"a Ctrl-Z tail is not written back", "abc\x1a", "xabc"},
+      {"bytes after a zero are kept, unseen", std::string("a b\0cd\n", 7), std::string("xa b\0cd\n", 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,6 +466,18 @@ TEST(NoteEditor, WorksInTheCallersBufferAndCompactsOnSave) {
     EXPECT_TRUE(editor.takeSavedFlag());
     EXPECT_FALSE(editor.takeSavedFlag());
   }
+}
+
+TEST(NoteEditor, AFillWithoutRoomForALineEndLeavesTheRestAsItIs) {
+  ScreenHarness h;
+  // A full buffer without a terminator: no gap at all, and a line of 99.
+  std::vector<char> note(100, 'x');
+  TextEditor editor(note.data(), note.size(), keyboard());
+  EXPECT_EQ(editor.gapEnd() - editor.gapStart(), 0u);
+  editor.fillParagraphs(FillScope::wholeText);
+  EXPECT_EQ(editor.text(), std::string(99, 'x'));
+  EXPECT_EQ(editor.cursor(), 0u);
+  EXPECT_EQ(editor.buffer()[99], '\0');
 }
 
 TEST(NoteEditor, LoneLineEndsOfAStoredNoteArePairedOrBlanked) {

@@ -180,6 +180,27 @@ TEST(EditorDisplay, AOneLineScrollDrawsOnlyTheNewRow) {
   EXPECT_EQ(editor.cursorRow(), 20);
 }
 
+TEST(EditorDisplay, AfterFillingTheFirstRowStartsALine) {
+  ScreenHarness h;
+  ScratchEditor editor(60, keyboard());
+  // An unfilled first line of two words of 50 letters, then 40 one-line
+  // paragraphs; the window scrolled down to the cursor on "line 30".
+  const std::string text = std::string(50, 'a') + " " + std::string(50, 'b') + "\r\n\r\n" + paragraphs(40);
+  ASSERT_TRUE(editor.setText(text, text.find("line 30")));
+  editor.fullRedraw();
+  editor.scrollCheck();
+  const std::size_t top = editor.top();
+  ASSERT_GT(top, 0u);
+  ASSERT_EQ(editor.at(top - 1), '\n');
+  // Filling breaks the first line (its space becomes a line end): one byte
+  // more above the window, so the first row's place would fall between a CR
+  // and its LF; it is taken back to a line start.
+  editor.fillParagraphs(FillScope::wholeText);
+  EXPECT_EQ(editor.at(editor.top() - 1), '\n') << editor.top();
+  EXPECT_LE(editor.top(), top);
+  EXPECT_EQ(editor.text().substr(editor.cursor(), 7), "line 30");
+}
+
 TEST(EditorRun, ModesAndTheStatusLine) {
   ScreenHarness h;
   std::vector<char> note(16384, '\0');

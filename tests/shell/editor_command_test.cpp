@@ -96,5 +96,18 @@ TEST(EditorCommand, TheFatalPathWritesTheEditedFileBack) {
   EXPECT_EQ(fileText("rescue.DOC"), "kept");
 }
 
+// A shell destroyed without its tear-down (as the tests' sessions are) takes
+// its clean-up step back: a later fatal error does not reach the editor that
+// went with it (the sanitizer build would see the freed shell).
+TEST(EditorCommand, AShellGoneWithoutItsTearDownLeavesNoCleanUpStep) {
+  {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    s.menu("Egone<Enter>ytext<Esc>");
+  }
+  tolvar::testing::FatalTrap trap;
+  EXPECT_EQ(trap.fatalMessage([] { fatalError("later"); }), "later");
+}
+
 }  // namespace
 }  // namespace tolvar::test

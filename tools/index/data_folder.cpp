@@ -21,27 +21,6 @@ constexpr std::size_t kMaxBookListBytes = 2 + kMaxBooks * (kMaxBookFileName + 1)
 
 std::string systemError() { return std::strerror(errno); }
 
-// An open handle, closed when it goes out of scope unless close() was called
-// (whose result is the close's).
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (handle_ != kNoFile) fileSystem().close(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  FileHandle get() const { return handle_; }
-  bool close() {
-    FileHandle handle = handle_;
-    handle_ = kNoFile;
-    return fileSystem().close(handle);
-  }
-
- private:
-  FileHandle handle_;
-};
-
 // What an installation has created so far: unless commit() is called, the
 // files are removed again, newest first, and then the folder if it was
 // created. Anything that cannot be removed is added to the message in error.
