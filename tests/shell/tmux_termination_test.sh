@@ -15,6 +15,9 @@ sock="tolvar-termination-test-$$"
 source "$(dirname "$0")/../support/tmux_session.sh"
 
 menu_line="Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+# A session that outlives the others: closing the last one would end the
+# tmux server, and a session started while it goes down could be lost.
+tm new-session -d -s keep -x 80 -y 25 "exec sleep 600"
 
 # Starts tolvar in the pane; when it ends the pane shows its exit code and
 # the terminal's mode.
