@@ -83,15 +83,27 @@ void BrowsingDisplay::setDisplayMode(DisplayMode mode) {
     lowerWindow_ = std::make_unique<TextWindow>(kColourBackground,
                                                 Rect{kLowerTop, kLowerLeft, kLowerWidth, kLowerHeight},
                                                 WindowOptions{.framed = true});
-  // The notes database brings the note editor; until then there is none, so
-  // leaving Data never has one to close and Data itself gives Browse.
-  const bool haveNoteEditor = false;
-  const DisplayMode newMode = (mode == DisplayMode::data && !haveNoteEditor) ? DisplayMode::browse : mode;
+  TextEditor* noteEditor = shell_.noteEditor();
+  // Leaving Data takes the note off the screen; entering it again draws it afresh.
+  if (mode != DisplayMode::data && mode_ == DisplayMode::data && noteEditor != nullptr)
+    noteEditor->closeWindow();
+  // Data needs an open note: without one it gives Browse.
+  const DisplayMode newMode =
+      (mode == DisplayMode::data && noteEditor == nullptr) ? DisplayMode::browse : mode;
   switch (newMode) {
     case DisplayMode::browse:
       if (lowerWindow_->isShown()) lowerWindow_->hideWindow();
       if (mode_ != DisplayMode::browse)
         placeVerseWindow(Rect{kVerseWindowTop, 0, kScreenColumns, kVerseWindowHeight});
+      break;
+    case DisplayMode::data:
+      if (mode_ != DisplayMode::data) {
+        placeVerseWindow(Rect{kVerseWindowTop, 0, kScreenColumns, kVerseWindowDataHeight});
+        // Without memory the note is drawn over the screen unsaved.
+        if (!lowerWindow_->isShown()) (void)lowerWindow_->showWindow();
+      }
+      // The note editor draws itself at the lower window's place.
+      noteEditor->run(EditorMode::display);
       break;
     case DisplayMode::word:
     case DisplayMode::text:
@@ -102,8 +114,7 @@ void BrowsingDisplay::setDisplayMode(DisplayMode mode) {
       putColouredChar(kMarkerRow, kMarkerColumn, kColourBackground, newMode == DisplayMode::word ? '<' : '>');
       break;
     default:
-      // Data with a note editor is drawn by the notes commands; other values
-      // leave the windows alone.
+      // Other values leave the windows alone.
       break;
   }
   const bool wasWordDisplay = isWordDisplay();

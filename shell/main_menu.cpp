@@ -82,7 +82,16 @@ void Shell::runEditor() {
   if (fileEditor) fileEditor->run(EditorMode::edit);
 }
 
-// The notes database is not part of the program yet: D does nothing.
-void Shell::dataMenu() {}
+void Shell::dataMenu() {
+  if (!userDatabase) {
+    const StatusScope wait("Please Wait ...");
+    auto opened = std::make_unique<UserDatabase>(notesHost);
+    // The store has shown why it is not available; nothing is kept, so the
+    // next D tries again (another tolvar may have ended meanwhile).
+    if (!opened->available()) return;
+    userDatabase = std::move(opened);
+  }
+  userDatabase->notesMenu();
+}
 
 }  // namespace tolvar

@@ -105,10 +105,20 @@ void Shell::outputMenu() {
       runOutput(editor, Pacing::atOnce);
       break;
     }
-    case scanCodeOf('n'):
-      // There is no note editor until the notes database exists.
-      messageBox("Note unable to receive data");
+    case scanCodeOf('n'): {
+      // A note cannot receive its own text, nor anything while none is open.
+      TextEditor* note = noteEditor();
+      if (output.scope == OutputScope::note || note == nullptr) {
+        messageBox("Note unable to receive data");
+        break;
+      }
+      EditorInput input{note};
+      EditorChannel channel{input};
+      runOutput(channel, Pacing::atOnce);
+      // The note on the screen shows what it received.
+      if (display.mode() == DisplayMode::data) note->run(EditorMode::display);
       break;
+    }
     default:
       break;
   }
@@ -125,6 +135,14 @@ class ShellRunHooks : public OutputRunHooks {
   }
   void pushStatus(std::string_view text) override { tolvar::pushStatus(text); }
   void popStatus() override { tolvar::popStatus(); }
+  // The open note's text, its pending edits stored first.
+  bool noteText(std::string& text) override {
+    if (!shell_.userDatabase) return false;
+    const char* note = shell_.userDatabase->noteText();
+    if (note == nullptr) return false;
+    text = note;
+    return true;
+  }
 
  private:
   Shell& shell_;

@@ -26,9 +26,10 @@ Shell::Shell() : background(kColourBackground, Rect{0, 0, kScreenColumns, kScree
 }
 
 // A shell destroyed without its tear-down (a test's) still takes its fatal
-// clean-up step back; the members then go in reverse order, the file editor
-// (written back when modified) first.
-Shell::~Shell() { removeFatalCleanup(fileEditorCleanup); }
+// clean-up step back; the members then go in reverse order, the notes
+// database (the open note stored) and the file editor (written back when
+// modified) first.
+Shell::~Shell() { removeFatalCleanup(fatalCleanup); }
 
 void Shell::startUp(const StartupSettings& settings) {
   this->settings = settings;
@@ -46,15 +47,27 @@ void Shell::startUp(const StartupSettings& settings) {
   fileEditor = std::make_unique<TextEditor>(settings.editorBufferKiB, editorKeys);
   fileEditor->setFileName("");
   fileEditor->setDefaultExtension(settings.editorExtension);
-  fileEditorCleanup = addFatalCleanup([this] { fileEditor.reset(); });
+  fatalCleanup = addFatalCleanup([this] {
+    fileEditor.reset();
+    userDatabase.reset();
+  });
 }
 
 void Shell::tearDown() {
-  removeFatalCleanup(fileEditorCleanup);
-  fileEditorCleanup = -1;
+  removeFatalCleanup(fatalCleanup);
+  fatalCleanup = -1;
   fileEditor.reset();
+  userDatabase.reset();
   titleWindow.reset();
 }
+
+KeySource& ShellNotesHost::menuKeys() { return shell_.mainKeys; }
+KeySource& ShellNotesHost::editorKeys() { return shell_.editorKeys; }
+VerseRef& ShellNotesHost::currentVerse() { return shell_.currentVerse; }
+void ShellNotesHost::showCurrentVerse() { settle(shell_.currentVerse, shell_.text(), &shell_.display); }
+void ShellNotesHost::showDataDisplay() { shell_.display.setDisplayMode(DisplayMode::data); }
+bool ShellNotesHost::browseKey(std::uint8_t scan) { return shell_.display.browseKey(scan); }
+void ShellNotesHost::askReference() { shell_.askReference(); }
 
 int Shell::run(const StartupSettings& settings) {
   startUp(settings);

@@ -24,6 +24,7 @@
 #include "search/verse_output.h"
 #include "shell/browsing_display.h"
 #include "ui/text_window.h"
+#include "userdb/user_database.h"
 
 namespace tolvar {
 
@@ -62,6 +63,25 @@ class EditorInput : public TextInserter {
   TextEditor* editor_;
 };
 
+class Shell;
+
+// The notes commands' view of the shell: its key readers, the current verse
+// and the browsing display.
+class ShellNotesHost : public NotesHost {
+ public:
+  explicit ShellNotesHost(Shell& shell) : shell_(shell) {}
+  KeySource& menuKeys() override;
+  KeySource& editorKeys() override;
+  VerseRef& currentVerse() override;
+  void showCurrentVerse() override;
+  void showDataDisplay() override;
+  bool browseKey(std::uint8_t scan) override;
+  void askReference() override;
+
+ private:
+  Shell& shell_;
+};
+
 class Shell {
  public:
   // Creates the long-lived objects in declaration order. Reads tolvar.qck,
@@ -78,7 +98,8 @@ class Shell {
   // progress meter, "jesus" as the current word, the Word display.
   void startUp(const StartupSettings& settings);
   // The entry routine's tear-down: the file editor is destroyed (a modified
-  // file is written back without a question), then the title window closed.
+  // file is written back without a question), then the notes database (the
+  // open note is stored), then the title window closed.
   void tearDown();
   // Start-up, main menu and tear-down; the program's exit code (0).
   int run(const StartupSettings& settings);
@@ -106,8 +127,12 @@ class Shell {
   void combinedSearch();
   // E: the file editor, in the mode that removes its window when it is left.
   void runEditor();
-  // D: the notes database (not there yet: does nothing).
+  // D: the notes menu. The first D opens the notes database in the current
+  // folder ("Please Wait ..."); when it cannot be had, the store has said
+  // why and the program goes on without it (a later D tries again).
   void dataMenu();
+  // The open note's editor, or null while no note is open.
+  TextEditor* noteEditor() const { return userDatabase ? userDatabase->noteEditor() : nullptr; }
 
   // --- verse output --------------------------------------------------------
   // Writes the verse to the channel in the current output format with the
@@ -152,11 +177,15 @@ class Shell {
   // command line's), the default extension and the buffer size of the file
   // editor.
   StartupSettings settings;
-  // Created by the entry routine for its run, in this order; the fatal path
-  // destroys the file editor too, so that its file is written back.
+  // Created by the entry routine for its run, in this order (the notes
+  // database by the first Data command); the fatal path destroys the file
+  // editor and the notes database too, so that the edited file is written
+  // back and the open note stored.
   std::unique_ptr<TextWindow> titleWindow;
   std::unique_ptr<TextEditor> fileEditor;
-  int fileEditorCleanup = -1;  // the fatal clean-up step that destroys it
+  ShellNotesHost notesHost{*this};
+  std::unique_ptr<UserDatabase> userDatabase;
+  int fatalCleanup = -1;  // the fatal clean-up step that destroys them
 };
 
 }  // namespace tolvar
