@@ -1,6 +1,7 @@
 // The in-memory display of the headless tests.
 #include "tests/support/headless_display.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -82,7 +83,7 @@ void HeadlessDisplay::addSteps(const std::vector<ScriptStep>& steps) {
 
 int HeadlessDisplay::keysLeft() const {
   int n = 0;
-  for (const ScriptStep& s : script_) n += s.idle == 0 ? 1 : 0;
+  for (const ScriptStep& s : script_) n += s.idle == 0 && !s.hangUp ? 1 : 0;
   return n;
 }
 
@@ -99,6 +100,12 @@ void HeadlessDisplay::present(const Cell* cells, const CursorState& cursor) {
 }
 
 void HeadlessDisplay::waitForInput(int timeoutMs) {
+  // The terminal goes away: the key-reading point sees the request next.
+  if (!script_.empty() && script_.front().hangUp) {
+    script_.pop_front();
+    requestTermination(SIGHUP);
+    return;
+  }
   if (timeoutMs >= 0) {
     // A look without waiting: a pause answers it with nothing.
     if (script_.empty()) return;
@@ -114,6 +121,11 @@ void HeadlessDisplay::waitForInput(int timeoutMs) {
   frames_.emplace_back(screenCells(), hardwareCursor());
   while (!script_.empty() && script_.front().idle > 0) script_.pop_front();
   if (script_.empty()) throw ScriptExhausted();
+  if (script_.front().hangUp) {
+    script_.pop_front();
+    requestTermination(SIGHUP);
+    return;
+  }
   pushKey(script_.front().key);
   script_.pop_front();
 }

@@ -120,7 +120,9 @@ std::vector<ScriptStep> parseScript(std::string_view script) {
       if (close == std::string_view::npos) throw ScriptError("unclosed < in key script");
       std::string_view name = script.substr(i + 1, close - i - 1);
       std::string n = lower(name);
-      if (n == "idle" || n.rfind("idle:", 0) == 0) {
+      if (n == "hangup") {
+        steps.push_back(ScriptStep{0, 0, true});
+      } else if (n == "idle" || n.rfind("idle:", 0) == 0) {
         int count = n == "idle" ? 1 : std::atoi(n.c_str() + 5);
         if (count < 1) throw ScriptError("bad pause <" + std::string(name) + ">");
         steps.push_back(ScriptStep{0, count});
@@ -154,7 +156,7 @@ std::vector<ScriptStep> parseScript(std::string_view script) {
 std::vector<Key> parseKeys(std::string_view script) {
   std::vector<Key> keys;
   for (const ScriptStep& s : parseScript(script)) {
-    if (s.idle == 0) keys.push_back(s.key);
+    if (s.idle == 0 && !s.hangUp) keys.push_back(s.key);
   }
   return keys;
 }

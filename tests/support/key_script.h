@@ -16,6 +16,7 @@
 //   <lt> and <gt> for the characters "<" and ">"
 //   <0x1C0D>: any key code in hexadecimal
 //   <Idle> or <Idle:N>: not a key; the next one (or N) looks for a waiting key
+//   <Hangup>: not a key; when reached, termination is requested as a hang-up
 //   without waiting (peekKey) find none, as if the user paused.
 // Example: "Gen 1:1<Enter><Alt-Q>" is G, e, n, space, 1, :, 1, Enter, Alt-Q.
 #pragma once
@@ -29,10 +30,12 @@
 
 namespace tolvar::test {
 
-// One step of a script: a key, or a pause of `idle` looks without waiting.
+// One step of a script: a key, a pause of `idle` looks without waiting, or a
+// hang-up (termination requested as by SIGHUP when the step is reached).
 struct ScriptStep {
   Key key = 0;
-  int idle = 0;  // > 0: a pause, key unused
+  int idle = 0;         // > 0: a pause, key unused
+  bool hangUp = false;  // the terminal goes away here, key unused
 };
 
 // Thrown for a script that does not follow the notation.
