@@ -101,6 +101,8 @@ TEST(MainMenu, EveryMenuAsksForItsHelpTopic) {
       {"MTF<F1>", "Book Names"},  // the reference prompt
       {"F<F1>", "(none)"},        // the word prompt has no topic of its own
       {"<Alt-=><F1>", "Macros"},  // the quick-key list
+      {"DH", "Data Mode"},
+      {"D<F1>", "Data Mode"},
   };
   for (const Case& c : cases) {
     ShellSession s;
