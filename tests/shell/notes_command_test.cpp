@@ -325,6 +325,8 @@ TEST(NotesCommand, ADatabaseThatCannotBeHadIsReportedAndTheProgramGoesOn) {
   s.harness.writeFile(kNoteDataName, "not a notes database");
   EXPECT_FALSE(s.menu("D"));
   EXPECT_TRUE(s.screen().contains("The notes database is damaged")) << s.screen().dump();
+  // The message comes while the files are being opened.
+  EXPECT_EQ(s.screen().row(24).substr(0, 15), "Please Wait ...");
   // One message, then the main menu: the next key is the main menu's.
   EXPECT_FALSE(s.menu("D<Space>MB"));
   EXPECT_EQ(s->userDatabase, nullptr);
