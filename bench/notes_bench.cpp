@@ -1,7 +1,8 @@
 // Benchmarks of the notes database with 10,000 notes on random verses: the
 // notes of a verse and the verses of a note, counted and listed as the notes
-// menu lists them, all subjects, and opening the store (which checks all four
-// files). The database is built once per run in a temporary folder.
+// menu lists them, all subjects, the notes of two crowded verses, and opening
+// the store (which checks all four files). The database is built once per run
+// in a temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/notice.h"
+#include "shell/ui_notice.h"
 #include "ui/pick_list.h"
 #include "userdb/note_store.h"
 
@@ -23,6 +25,11 @@ namespace fs = std::filesystem;
 
 constexpr int kNotes = 10000;
 constexpr int kVersesPerNote = 2;
+// Two verses that carry many notes besides: John 3:16 every tenth note
+// (1,000), Genesis 1:1 every note (10,000).
+constexpr VerseRef kTenthCrowdedVerse{43, 3, 16};
+constexpr int kTenthCrowd = kNotes / 10;
+constexpr VerseRef kFullCrowdedVerse{1, 1, 1};
 
 // Random verses of a plausible shape (the store does not look at the text).
 VerseRef randomVerse(std::mt19937& random) {
@@ -58,13 +65,17 @@ class NotesDatabase {
     if (!store.openStore(folder_)) return;
     NoteStore::SyncBatch batch(store);
     const std::string text(200, 'x');
-    for (const std::string& subject : subjects_) {
+    for (std::size_t i = 0; i < subjects_.size(); ++i) {
+      const std::string& subject = subjects_[i];
       if (store.storeNote(subject, text) != StoreResult::stored) return;
       for (int v = 0; v < kVersesPerNote; ++v) {
         VerseRef verse = randomVerse(random);
         verses_.push_back(verse);
         (void)store.attachBySubject(verse, subject);
       }
+      // A random verse may have been one of these already.
+      if (i % 10 == 0) (void)store.attachBySubject(kTenthCrowdedVerse, subject);
+      (void)store.attachBySubject(kFullCrowdedVerse, subject);
     }
     ok_ = true;
   }
@@ -142,6 +153,28 @@ void BM_AllSubjectsPickList(benchmark::State& state) {
 }
 BENCHMARK(BM_AllSubjectsPickList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The Notes command on a verse with many notes: count them, then their
+// subjects into a sorted pick list while the "Building Menu" meter, the
+// toolkit's own ProgressMeter as the program shows it, is drawn on the
+// toolkit's built-in memory display. The subjects come in the order the
+// notes were made, which is random in subject order. The argument is the
+// number of notes on the verse: 1,000 (John 3:16) or 10,000 (Genesis 1:1).
+void BM_NotesOfCrowdedVerse(benchmark::State& state) {
+  OpenNotes notes(state);
+  UiNotice meter;
+  ScopedNotice scoped(meter);
+  const VerseRef verse = state.range(0) == kTenthCrowd ? kTenthCrowdedVerse : kFullCrowdedVerse;
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    count = notes.store.countNotesAtVerse(verse);
+    PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
+    notes.store.fillAttachmentList(list, count);
+    benchmark::DoNotOptimize(list.items().front());
+  }
+  if (count < state.range(0)) state.SkipWithError("the crowded verse carries fewer notes than it should");
+}
+BENCHMARK(BM_NotesOfCrowdedVerse)->Arg(kTenthCrowd)->Arg(kNotes)->Unit(benchmark::kMillisecond);
+
 void BM_OpenStore(benchmark::State& state) {
   if (!NotesDatabase::get().ok()) {
     state.SkipWithError("the notes database could not be built");
@@ -155,6 +188,27 @@ void BM_OpenStore(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
+
+// The start and end of the Data command: the program opens the store to read
+// and write (which checks all four files and brings the first bytes to the
+// disk), then closes it, writing it back.
+void BM_OpenStoreReadWrite(benchmark::State& state) {
+  if (!NotesDatabase::get().ok()) {
+    state.SkipWithError("the notes database could not be built");
+    return;
+  }
+  SilentNotice silent;
+  ScopedNotice scoped(silent);
+  for (auto _ : state) {
+    NoteStore store;
+    if (!store.openStore(NotesDatabase::get().folder())) {
+      state.SkipWithError("the notes database could not be opened to write");
+      break;
+    }
+    store.closeStore();
+  }
+}
+BENCHMARK(BM_OpenStoreReadWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvar

@@ -43,61 +43,56 @@ ItemList::~ItemList() { clear(); }
 
 void ItemList::rewind() {
   cursor_ = first_.get();
-  cursorLink_ = &first_;
+  beforeCursor_ = nullptr;
 }
 
 bool ItemList::advance() {
   if (cursor_ == nullptr) return false;
-  cursorLink_ = &cursor_->next_;
+  beforeCursor_ = cursor_;
   cursor_ = cursor_->next_.get();
   return cursor_ != nullptr;
 }
 
 void ItemList::toEnd() {
-  while (advance()) {
-  }
+  cursor_ = nullptr;
+  beforeCursor_ = last_;
 }
 
 bool ItemList::back() {
   if (cursor_ == first_.get()) return false;
-  ListNode* target = nullptr;
-  std::unique_ptr<ListNode>* link = &first_;
-  // Walk to the node whose next_ holds the cursor (null when after the end).
-  for (ListNode* node = first_.get(); node != nullptr; node = node->next_.get()) {
-    if (node->next_.get() == cursor_) {
-      target = node;
-      break;
-    }
-    link = &node->next_;
-  }
-  if (target == nullptr) return false;
+  // The node before the cursor becomes the cursor node; the one before that
+  // is found by a walk from the start.
+  ListNode* target = beforeCursor_;
+  ListNode* before = nullptr;
+  for (ListNode* node = first_.get(); node != target; node = node->next_.get()) before = node;
   cursor_ = target;
-  cursorLink_ = link;
+  beforeCursor_ = before;
   return true;
 }
 
 void ItemList::removeCurrent() {
   if (cursor_ == nullptr) return;
-  std::unique_ptr<ListNode> removed = std::move(*cursorLink_);
-  *cursorLink_ = std::move(removed->next_);
-  if (*cursorLink_ == nullptr) {
-    // The removed node was the last: the link that held it is the new tail.
-    tailLink_ = cursorLink_;
-    removed.reset();
+  std::unique_ptr<ListNode>& link = cursorLink();
+  std::unique_ptr<ListNode> removed = std::move(link);
+  link = std::move(removed->next_);
+  --count_;
+  removed.reset();
+  if (link == nullptr) {
+    // The removed node was the last: the node before it is the new last.
+    last_ = beforeCursor_;
     rewind();
     return;
   }
-  cursor_ = cursorLink_->get();
-  removed.reset();
+  cursor_ = link.get();
 }
 
 void ItemList::clear() {
-  rewind();
-  while (hasCurrent()) removeCurrent();
+  // ListNode's destructor unlinks the chain one node at a time.
   first_.reset();
   cursor_ = nullptr;
-  cursorLink_ = &first_;
-  tailLink_ = &first_;
+  beforeCursor_ = nullptr;
+  last_ = nullptr;
+  count_ = 0;
 }
 
 void ItemList::seek(int n) {
@@ -106,13 +101,8 @@ void ItemList::seek(int n) {
 }
 
 int ItemList::count() {
-  int n = 0;
-  rewind();
-  while (hasCurrent()) {
-    ++n;
-    advance();
-  }
-  return n;
+  toEnd();
+  return count_;
 }
 
 int ItemList::find(const void* key) {
@@ -128,20 +118,22 @@ int ItemList::find(const void* key) {
 
 void ItemList::linkBeforeCursor(std::unique_ptr<ListNode> node) {
   ListNode* raw = node.get();
-  raw->next_ = std::move(*cursorLink_);
-  *cursorLink_ = std::move(node);
-  cursorLink_ = &raw->next_;
-  if (raw->next_ == nullptr) tailLink_ = &raw->next_;
+  std::unique_ptr<ListNode>& link = cursorLink();
+  raw->next_ = std::move(link);
+  link = std::move(node);
+  beforeCursor_ = raw;
+  if (raw->next_ == nullptr) last_ = raw;
+  ++count_;
 }
 
 void ItemList::append(std::unique_ptr<ListNode> node) {
   if (!node) return;
   ListNode* raw = node.get();
-  bool cursorAtEnd = cursor_ == nullptr;
-  *tailLink_ = std::move(node);
-  tailLink_ = &raw->next_;
-  // A cursor after the end keeps standing after the end: its link moves on.
-  if (cursorAtEnd) cursorLink_ = tailLink_;
+  (last_ != nullptr ? last_->next_ : first_) = std::move(node);
+  // A cursor after the end keeps standing after the end, now after this node.
+  if (cursor_ == nullptr) beforeCursor_ = raw;
+  last_ = raw;
+  ++count_;
 }
 
 void ItemList::insert(std::unique_ptr<ListNode> node) {
@@ -153,8 +145,12 @@ void SortedItemList::append(std::unique_ptr<ListNode> node) { insert(std::move(n
 
 void SortedItemList::insert(std::unique_ptr<ListNode> node) {
   if (!node) return;
-  rewind();
-  while (hasCurrent() && current()->compare(*node) >= 0) advance();
+  if (last() != nullptr && last()->compare(*node) >= 0) {
+    toEnd();
+  } else {
+    rewind();
+    while (hasCurrent() && current()->compare(*node) >= 0) advance();
+  }
   linkBeforeCursor(std::move(node));
 }
 

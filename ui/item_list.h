@@ -79,7 +79,7 @@ class ItemList {
   bool hasCurrent() const { return cursor_ != nullptr; }
   // The node under the cursor, or null after the end.
   ListNode* current() const { return cursor_; }
-  // Cursor after the last node.
+  // Cursor after the last node (without a walk).
   void toEnd();
   // Moves the cursor to the node before it (from after the end: to the last
   // node). False, without moving, when it stands on the first node or the list is empty.
@@ -94,7 +94,8 @@ class ItemList {
   void seek(int n);
   // Whether the list has a node.
   bool notEmpty() const { return first_ != nullptr; }
-  // The number of nodes; leaves the cursor after the last node.
+  // The number of nodes (kept as nodes are linked and unlinked, so it costs
+  // no walk); leaves the cursor after the last node.
   int count();
   // Rewinds and walks the nodes asking `matches` (key): the 0-based index
   // of the first match with the cursor on it, or the number of nodes with
@@ -113,20 +114,34 @@ class ItemList {
  protected:
   // Links `node` in front of the cursor; the cursor stays on its node.
   void linkBeforeCursor(std::unique_ptr<ListNode> node);
+  // The last node, or null when the list is empty.
+  ListNode* last() const { return last_; }
 
  private:
+  // The link that holds the cursor node (null after the end): first_ or the
+  // next_ of the node before the cursor.
+  std::unique_ptr<ListNode>& cursorLink() { return beforeCursor_ ? beforeCursor_->next_ : first_; }
+
   std::unique_ptr<ListNode> first_;
   ListNode* cursor_ = nullptr;
-  // The link that holds the cursor node: &first_ or the previous node's next_.
-  std::unique_ptr<ListNode>* cursorLink_ = &first_;
-  // The link that holds null at the end.
-  std::unique_ptr<ListNode>* tailLink_ = &first_;
+  // The node before the cursor: null when the cursor stands on the first
+  // node or the list is empty; the last node when the cursor stands after
+  // the end of a list that has nodes.
+  ListNode* beforeCursor_ = nullptr;
+  ListNode* last_ = nullptr;
+  int count_ = 0;
 };
 
 // A list that keeps its nodes in the order of ListNode::compare: both
 // `append` and `insert` rewind, advance while the cursor node's compare of the
 // new node is 0 or more, and link the new node there. Nodes equal to existing
-// ones go after them.
+// ones go after them. A node that the last node's compare puts at or after it
+// is linked at the end at once, with the cursor after the end, as the walk
+// would leave it: the list is in order, so every node before the last
+// compares the same way. (That holds while the nodes' compare is one
+// consistent order, as it is among the nodes of one class; a list that mixes
+// classes whose compare falls back to another order has no such order.) So
+// nodes that arrive in order, such as the store's subjects, cost no walk.
 class SortedItemList : public ItemList {
  public:
   void append(std::unique_ptr<ListNode> node) override;

@@ -38,12 +38,21 @@ void ProgressMeter::showMeter(bool on) {
   (void)window_->showWindow();
   window_->setWindowCursor(0, (meterWidth_ - 2 - static_cast<int>(caption_.size())) / 2);
   window_->writeString(caption_);
+  shown_ = -1;
   setMeter(0);
 }
 
 void ProgressMeter::setMeter(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
+  // Callers set the meter far more often than it changes (the notes menus
+  // every eighth item): draw only what the user can see change.
+  const int shown = showPercent_ ? percent : percent - percent % kStepPercent;
+  if (shown == shown_) {
+    refreshScreen();  // what else was drawn meanwhile still reaches the display
+    return;
+  }
+  shown_ = shown;
   window_->setWindowCursor(1, (meterWidth_ - 22) / 2);
   for (int step = kStepPercent; step <= 100; step += kStepPercent) {
     window_->setColour(step <= percent ? kFilledColour : kColourMessage);

@@ -36,8 +36,10 @@ class ProgressMeter {
   // at 0 percent; off: hides it. Both bring the screen to the display at once.
   void showMeter(bool on);
   // Redraws the bar (and with showPercent the number) for 0..100 percent;
-  // values outside are taken as 0 or 100. The screen is brought to the
-  // display at once, since the work goes on without waiting for a key.
+  // values outside are taken as 0 or 100. Writes no cell when the meter
+  // would look as it does (the same percentage, or without showPercent the
+  // same number of bar cells). The screen is brought to the display at once,
+  // since the work goes on without waiting for a key.
   void setMeter(int percent);
 
   // The window's outer width.
@@ -49,6 +51,9 @@ class ProgressMeter {
   std::string caption_;
   bool showPercent_ = false;
   int meterWidth_ = 0;
+  // What the window shows: the percentage, or without showPercent the
+  // percentage of the filled bar cells; -1 before showMeter(true) draws it.
+  int shown_ = -1;
 };
 
 }  // namespace tolvar

@@ -1,9 +1,13 @@
 // Tests of the linked list with a cursor: cursor moves, removal at the ends,
-// plain and sorted insertion, text items.
+// plain and sorted insertion, text items, and random runs of every operation
+// against a model of the list.
 #include "ui/item_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +221,220 @@ TEST(ItemList, PlainNodesSortByAddress) {
   }
   EXPECT_EQ(list.front()->compare(*list.front()), 0);
 }
+
+// A text item that counts the compares it is asked to make.
+class ComparingItem : public TextItem {
+ public:
+  ComparingItem(std::string text, int* compares) : TextItem(std::move(text), 0), compares_(compares) {}
+  int compare(const ListNode& other) const override {
+    ++*compares_;
+    return TextItem::compare(other);
+  }
+
+ private:
+  int* compares_;
+};
+
+TEST(ItemList, SortedListLinksNodesInOrderAtTheEndWithOneCompareEach) {
+  int compares = 0;
+  SortedItemList list;
+  for (const char* text : {"a", "b", "b", "c"}) {
+    list.insert(std::make_unique<ComparingItem>(text, &compares));
+  }
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"a", "b", "b", "c"}));
+  EXPECT_EQ(compares, 3) << "each node after the first compared only with the last one";
+  // One that belongs in the middle still finds its place.
+  list.insert(std::make_unique<ComparingItem>("b", &compares));
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"a", "b", "b", "b", "c"}));
+  EXPECT_EQ(static_cast<TextItem*>(list.current())->text(), "c") << "the cursor on the node after it";
+}
+
+// The model of a list: the values of its nodes in order, their texts (the
+// sorted list's keys) and the cursor's index (the size: after the end).
+struct ListModel {
+  std::vector<int16_t> values;
+  std::vector<std::string> texts;
+  std::size_t cursor = 0;
+
+  std::size_t size() const { return values.size(); }
+  void linkAt(std::size_t at, int16_t value, const std::string& text) {
+    values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), value);
+    texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at), text);
+  }
+};
+
+// Byte-wise order as the store's subject index has it, written out here so
+// that the model does not lean on std::string's order.
+bool bytesBefore(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+// Checks the list against the model without moving its cursor: the nodes'
+// values and texts in order, their number, and the cursor's node.
+void expectSameAs(const ItemList& list, const ListModel& model, int step) {
+  std::vector<int16_t> values;
+  std::vector<std::string> nodeTexts;
+  const ListNode* cursorNode = nullptr;
+  for (const ListNode* node = list.front(); node != nullptr; node = node->next()) {
+    if (values.size() == model.cursor) cursorNode = node;
+    values.push_back(static_cast<const TextItem*>(node)->value());
+    nodeTexts.push_back(static_cast<const TextItem*>(node)->text());
+  }
+  ASSERT_EQ(values, model.values) << "step " << step;
+  ASSERT_EQ(nodeTexts, model.texts) << "step " << step;
+  ASSERT_EQ(list.notEmpty(), model.size() > 0) << "step " << step;
+  ASSERT_EQ(list.current(), cursorNode) << "step " << step << ": cursor at " << model.cursor;
+  ASSERT_EQ(list.hasCurrent(), model.cursor < model.size()) << "step " << step;
+}
+
+enum class Keys {
+  ascending,   // each new text after all the others
+  descending,  // each new text before all the others
+  equal,       // a few texts over and over
+  mixed,       // any of those, and single bytes on both sides of 0x80
+};
+
+struct RandomRunCase {
+  const char* name;
+  bool sorted;
+  Keys keys;
+  unsigned seed;
+};
+
+void PrintTo(const RandomRunCase& c, std::ostream* os) { *os << c.name; }
+
+class ItemListModelTest : public ::testing::TestWithParam<RandomRunCase> {};
+
+TEST_P(ItemListModelTest, EveryOperationMatchesTheModel) {
+  const RandomRunCase& run = GetParam();
+  std::mt19937 rng(run.seed);
+  std::unique_ptr<ItemList> owned =
+      run.sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>();
+  ItemList& list = *owned;
+  ListModel model;
+  int16_t nextValue = 0;
+  int ascending = 0;
+  int descending = 99999;
+  auto newText = [&]() -> std::string {
+    const unsigned kind = run.keys == Keys::mixed ? rng() % 4 : static_cast<unsigned>(run.keys);
+    char text[8];
+    switch (kind) {
+      case 0:
+        std::snprintf(text, sizeof text, "%05d", ascending++);
+        return text;
+      case 1:
+        std::snprintf(text, sizeof text, "%05d", descending--);
+        return text;
+      case 2: {
+        static const char* const kFew[] = {"", "b", "b", "d"};
+        return kFew[rng() % 4];
+      }
+      default:
+        return std::string(1, static_cast<char>(0x7E + rng() % 4));  // "~", DEL, 0x80, 0x81
+    }
+  };
+  auto link = [&](bool useInsert) {
+    const int16_t value = nextValue++;
+    const std::string text = newText();
+    if (useInsert) {
+      list.insert(std::make_unique<TextItem>(text, value));
+    } else {
+      list.append(std::make_unique<TextItem>(text, value));
+    }
+    if (run.sorted) {
+      // Before the first node whose text sorts after the new one; the cursor
+      // stands on that node (or after the end).
+      std::size_t at = 0;
+      while (at < model.size() && !bytesBefore(text, model.texts[at])) ++at;
+      model.linkAt(at, value, text);
+      model.cursor = at + 1;
+    } else if (useInsert) {
+      model.linkAt(model.cursor, value, text);
+      ++model.cursor;
+    } else {
+      const bool atEnd = model.cursor == model.size();
+      model.linkAt(model.size(), value, text);
+      if (atEnd) model.cursor = model.size();
+    }
+  };
+
+  for (int step = 0; step < 4000; ++step) {
+    // Lists grow to a few dozen nodes, then shrink (ops 10 and on link a node).
+    const unsigned op = rng() % (model.size() > 40 ? 10 : 20);
+    switch (op) {
+      case 0:
+        list.rewind();
+        model.cursor = 0;
+        break;
+      case 1: {
+        const bool moved = model.cursor < model.size();
+        if (moved) ++model.cursor;
+        ASSERT_EQ(list.advance(), moved && model.cursor < model.size()) << "step " << step;
+        break;
+      }
+      case 2: {
+        const bool moved = model.cursor > 0;
+        if (moved) --model.cursor;
+        ASSERT_EQ(list.back(), moved) << "step " << step;
+        break;
+      }
+      case 3:
+        list.toEnd();
+        model.cursor = model.size();
+        break;
+      case 4: {
+        const int n = static_cast<int>(rng() % (model.size() + 3));
+        list.seek(n);
+        model.cursor = std::min<std::size_t>(static_cast<std::size_t>(n), model.size());
+        break;
+      }
+      case 5:
+        ASSERT_EQ(list.count(), static_cast<int>(model.size())) << "step " << step;
+        model.cursor = model.size();
+        break;
+      case 6: {
+        // A value that is there, or one that is not.
+        const int16_t key = static_cast<int16_t>(rng() % (nextValue + 2));
+        const auto at = std::find(model.values.begin(), model.values.end(), key) - model.values.begin();
+        ASSERT_EQ(list.find(&key), static_cast<int>(at)) << "step " << step;
+        model.cursor = static_cast<std::size_t>(at);
+        break;
+      }
+      case 7:
+        if (rng() % 8 == 0) {
+          list.clear();
+          model = ListModel{};
+        }
+        break;
+      case 8:
+      case 9:
+        // removeCurrent needs a node under the cursor.
+        if (model.cursor < model.size()) {
+          list.removeCurrent();
+          model.values.erase(model.values.begin() + static_cast<std::ptrdiff_t>(model.cursor));
+          model.texts.erase(model.texts.begin() + static_cast<std::ptrdiff_t>(model.cursor));
+          if (model.cursor == model.size()) model.cursor = 0;
+        }
+        break;
+      default:
+        link(op % 2 == 0);
+        break;
+    }
+    expectSameAs(list, model, step);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ItemListModelTest,
+                         ::testing::Values(RandomRunCase{"Plain", false, Keys::mixed, 1},
+                                           RandomRunCase{"PlainAgain", false, Keys::mixed, 2},
+                                           RandomRunCase{"SortedAscending", true, Keys::ascending, 3},
+                                           RandomRunCase{"SortedDescending", true, Keys::descending, 4},
+                                           RandomRunCase{"SortedEqual", true, Keys::equal, 5},
+                                           RandomRunCase{"SortedMixed", true, Keys::mixed, 6},
+                                           RandomRunCase{"SortedMixedAgain", true, Keys::mixed, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolvar

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/screen_harness.h"
 #include "ui/dialogs.h"
@@ -173,6 +174,64 @@ TEST(ProgressMeterTest, WidthFollowsLongCaptionsRoundedToEven) {
   small.setMeter(50);
   EXPECT_EQ(h.screen().text(13, 28 + 10, 4), "    ") << "no percentage without showPercent";
   EXPECT_EQ(h.screen().characterAt(11, 53), 0) << "no shadow";
+}
+
+// The meter "Building Menu" (outer width 26): its bar on row 12 from column 30.
+int filledBarCells(const test::ScreenImage& s) {
+  int filled = 0;
+  for (int c = 30; c < 30 + kMeterBarCells; ++c) filled += s.attributeAt(12, c) == 0x71 ? 1 : 0;
+  return filled;
+}
+
+struct RepeatedSetCase {
+  const char* name;
+  bool showPercent;
+  int first;
+  std::vector<int> lookingTheSame;  // set after `first`: nothing to draw
+  int next;                         // then this one changes the meter
+  int nextFilled;                   // to this many bar cells
+  const char* nextText;             // and this under the bar
+};
+
+void PrintTo(const RepeatedSetCase& c, std::ostream* os) { *os << c.name; }
+
+class MeterRepeatTest : public ::testing::TestWithParam<RepeatedSetCase> {};
+
+TEST_P(MeterRepeatTest, SetsThatChangeNothingWriteNoCells) {
+  const RepeatedSetCase& c = GetParam();
+  ScreenHarness h;
+  ProgressMeter meter("Building Menu", {.showPercent = c.showPercent});
+  meter.showMeter(true);
+  meter.setMeter(c.first);
+  const std::uint64_t writes = cellWriteCount();
+  const int presents = h.display().presentCount();
+  for (int percent : c.lookingTheSame) meter.setMeter(percent);
+  EXPECT_EQ(cellWriteCount(), writes);
+  EXPECT_EQ(h.display().presentCount(), presents);
+  meter.setMeter(c.next);
+  EXPECT_GT(cellWriteCount(), writes);
+  EXPECT_EQ(filledBarCells(h.display().presented()), c.nextFilled) << h.dump();
+  EXPECT_EQ(h.display().presented().text(13, 38, 4), c.nextText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, MeterRepeatTest,
+    ::testing::Values(RepeatedSetCase{"SamePercent", true, 37, {37, 37, 37}, 38, 7, " 38%"},
+                      RepeatedSetCase{"BeyondTheEnds", true, 100, {100, 250}, 99, 19, " 99%"},
+                      RepeatedSetCase{"BelowZero", true, 0, {-3, 0}, 1, 0, "  1%"},
+                      RepeatedSetCase{"SameBarCells", false, 35, {36, 39, 37}, 40, 8, "    "},
+                      RepeatedSetCase{"EmptyBar", false, 0, {-7, 4}, 5, 1, "    "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgressMeterTest, ShowingAgainRedrawsTheBar) {
+  ScreenHarness h;
+  ProgressMeter meter("Building Menu", {.showPercent = true});
+  meter.showMeter(true);
+  meter.showMeter(false);
+  meter.showMeter(true);
+  // The bar at 0 percent: 20 cells in the message colour, not the window's.
+  EXPECT_EQ(h.display().presented().attributeRow(12, 30, 30 + kMeterBarCells - 1), repeat("4F", 20));
+  EXPECT_EQ(h.display().presented().text(13, 38, 4), "  0%");
 }
 
 }  // namespace
