@@ -21,6 +21,7 @@ const TextItem& itemOf(const ListNode& node) { return static_cast<const TextItem
 
 PickList::PickList(int top, int left, ItemOrder order)
     : items_(order == ItemOrder::sorted ? std::make_unique<SortedItemList>() : std::make_unique<ItemList>()),
+      sorted_(order == ItemOrder::sorted),
       top_(top),
       left_(left) {}
 
@@ -35,6 +36,21 @@ void PickList::addNode(std::unique_ptr<TextItem> item) {
   if (!item) return;
   item->setValue(static_cast<int16_t>(items_->count()));
   items_->insert(std::move(item));
+}
+
+void PickList::addNodes(std::vector<std::unique_ptr<TextItem>> items) {
+  std::erase(items, nullptr);
+  const int before = items_->count();
+  for (std::size_t i = 0; i < items.size(); ++i) items[i]->setValue(static_cast<int16_t>(before + i));
+  // A stable sort keeps equal items in arrival order; inserted in that order,
+  // each one goes after the last (the list's shortcut) when the list was
+  // empty, and where the walk would have put it otherwise.
+  if (sorted_)
+    std::stable_sort(items.begin(), items.end(),
+                     [](const std::unique_ptr<TextItem>& a, const std::unique_ptr<TextItem>& b) {
+                       return a->compare(*b) > 0;
+                     });
+  for (std::unique_ptr<TextItem>& item : items) items_->insert(std::move(item));
 }
 
 int PickList::runPickList(KeySource& keys, int initialValue, Key& lastKey) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/item_list.h"
 #include "ui/keys.h"
@@ -47,6 +48,12 @@ class PickList {
   // Adds an item made by the caller (a TextItem or a class derived from it),
   // setting its value to the number of items before it.
   void addNode(std::unique_ptr<TextItem> item);
+  // Adds the items as addNode would one after the other, and with the same
+  // result (values by arrival, a sorted list in order with equal items in
+  // arrival order), but a sorted list sorts the batch first, so that a large
+  // batch in any order costs n log n rather than a walk per item. The items
+  // must be of one class (one order).
+  void addNodes(std::vector<std::unique_ptr<TextItem>> items);
 
   // Shows the list and lets the user move the selection until Enter or Esc;
   // returns the value of the item selected then and stores the ending key
@@ -65,6 +72,7 @@ class PickList {
 
  private:
   std::unique_ptr<ItemList> items_;
+  bool sorted_;
   int top_;
   int left_;
 };

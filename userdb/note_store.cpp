@@ -559,10 +559,15 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
   if (count < 1 || !available() || empty_) return;
   const bool verses = listKind_ == ListKind::versesOfNote;
   PageTreeFile& index = verses ? byNote_ : byVerse_;
+  // Gathered first and added as one batch: the subjects of a verse come in
+  // the order they were attached, and a sorted list takes a batch in any
+  // order without walking itself for each item.
+  std::vector<std::unique_ptr<TextItem>> items;
+  items.reserve(static_cast<std::size_t>(count));
   if (verses) {
-    list.addNode(std::make_unique<VerseItem>(verseOfNoteAt(0)));
+    items.push_back(std::make_unique<VerseItem>(verseOfNoteAt(0)));
   } else {
-    list.addItem(subjectAtVerse(0));
+    items.push_back(std::make_unique<TextItem>(std::string(subjectAtVerse(0)), 0));
   }
   const bool meter = count > kAttachmentMeterThreshold;
   if (meter) notice().progressOpen("Building Menu");
@@ -570,15 +575,16 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
     if (meter && (count - added) % kAttachmentMeterStep == 0) notice().progressSet(added * 100 / count);
     if (!index.next()) break;
     if (verses) {
-      list.addNode(std::make_unique<VerseItem>(verseIn(index.current())));
+      items.push_back(std::make_unique<VerseItem>(verseIn(index.current())));
     } else {
       std::string subject;
       (void)readRecord(noteIn(index.current()), subject, nullptr);
       std::memcpy(subjectBuffer_, subject.data(), subject.size());
       subjectBuffer_[subject.size()] = '\0';
-      list.addItem(subjectBuffer_);
+      items.push_back(std::make_unique<TextItem>(std::string(subjectBuffer_), 0));
     }
   }
+  list.addNodes(std::move(items));
   if (meter) notice().progressClose();
   (void)settle(Writes::none);
 }

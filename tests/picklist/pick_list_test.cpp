@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/screen_harness.h"
@@ -47,6 +51,47 @@ TEST(PickList, SortedListKeepsTextOrderWithInsertionValues) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"alpha", "beta", "beta", "gamma"}));
   EXPECT_EQ(values, (std::vector<int>{2, 1, 3, 0}));  // an equal text goes after
+}
+
+// The texts and values of a list, in order.
+std::vector<std::pair<std::string, int>> contents(PickList& list) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const ListNode* node = list.items().front(); node != nullptr; node = node->next()) {
+    const auto& item = static_cast<const TextItem&>(*node);
+    out.emplace_back(item.text(), item.value());
+  }
+  return out;
+}
+
+// A batch gives the list that adding its items one by one gives: in random,
+// ascending and descending order, with repeated texts, onto an empty list
+// and onto one that already holds items.
+TEST(PickList, ABatchOfItemsEndsAsTheItemsAddedOneByOne) {
+  std::mt19937 random(7);
+  for (ItemOrder order : {ItemOrder::sorted, ItemOrder::asInserted}) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<std::string> before, batch;
+      const int alphabet = 1 + round % 6;  // few letters: many equal texts
+      auto text = [&] { return std::string(1, static_cast<char>('a' + random() % alphabet)) + "x"; };
+      for (int i = 0; i < round % 4; ++i) before.push_back(text());
+      for (int i = 0; i < 1 + round % 25; ++i) batch.push_back(text());
+      if (round % 3 == 1) std::sort(batch.begin(), batch.end());
+      if (round % 3 == 2) std::sort(batch.rbegin(), batch.rend());
+      PickList oneByOne(kPickListCentre, kPickListCentre, order);
+      PickList batched(kPickListCentre, kPickListCentre, order);
+      for (const std::string& t : before) {
+        oneByOne.addItem(t);
+        batched.addItem(t);
+      }
+      std::vector<std::unique_ptr<TextItem>> items;
+      for (const std::string& t : batch) {
+        oneByOne.addNode(std::make_unique<TextItem>(t, 0));
+        items.push_back(std::make_unique<TextItem>(t, 0));
+      }
+      batched.addNodes(std::move(items));
+      EXPECT_EQ(contents(batched), contents(oneByOne)) << "round " << round;
+    }
+  }
 }
 
 TEST(PickList, ShortListIsCentredWithoutCounter) {
