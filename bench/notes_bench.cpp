@@ -175,40 +175,27 @@ void BM_NotesOfCrowdedVerse(benchmark::State& state) {
 }
 BENCHMARK(BM_NotesOfCrowdedVerse)->Arg(kTenthCrowd)->Arg(kNotes)->Unit(benchmark::kMillisecond);
 
+// Opening the store, which checks all four files: to read only (0), and as
+// the Data command does, to read and write and then closed, written back (1).
 void BM_OpenStore(benchmark::State& state) {
   if (!NotesDatabase::get().ok()) {
     state.SkipWithError("the notes database could not be built");
     return;
   }
+  const bool writes = state.range(0) != 0;
   SilentNotice silent;
   ScopedNotice scoped(silent);
   for (auto _ : state) {
     NoteStore store;
-    benchmark::DoNotOptimize(store.openStore(NotesDatabase::get().folder(), HeapAccess::readOnly));
-  }
-}
-BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
-
-// The start and end of the Data command: the program opens the store to read
-// and write (which checks all four files and brings the first bytes to the
-// disk), then closes it, writing it back.
-void BM_OpenStoreReadWrite(benchmark::State& state) {
-  if (!NotesDatabase::get().ok()) {
-    state.SkipWithError("the notes database could not be built");
-    return;
-  }
-  SilentNotice silent;
-  ScopedNotice scoped(silent);
-  for (auto _ : state) {
-    NoteStore store;
-    if (!store.openStore(NotesDatabase::get().folder())) {
-      state.SkipWithError("the notes database could not be opened to write");
+    if (!store.openStore(NotesDatabase::get().folder(),
+                         writes ? HeapAccess::readWrite : HeapAccess::readOnly)) {
+      state.SkipWithError("the notes database could not be opened");
       break;
     }
-    store.closeStore();
+    if (writes) store.closeStore();
   }
 }
-BENCHMARK(BM_OpenStoreReadWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvar
