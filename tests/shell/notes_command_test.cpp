@@ -204,6 +204,11 @@ TEST(NotesCommand, DeleteDetachesAndAsksBeforeTheLastAttachment) {
   EXPECT_FALSE(s.menu("D<Up>D"));
   EXPECT_TRUE(s.screen().contains("Verse Detached : Press any key")) << s.screen().dump();
   expectSoundStore(s);
+  // One verse left, and the current one is not it: asked all the same, and
+  // Y loses nothing.
+  EXPECT_FALSE(s.menu("DDy"));
+  EXPECT_TRUE(s.screen().contains("Not attached : Press any key")) << s.screen().dump();
+  EXPECT_EQ(s->userDatabase->store().countVersesOfNote("Grace"), 1);
   // The last verse: asked, No keeps it.
   EXPECT_FALSE(s.menu("D<Up>D"));
   EXPECT_TRUE(s.screen().contains("Last attachment, note will be lost. Proceed : (y/n)?"))
