@@ -1,11 +1,15 @@
 // What the benchmarks that touch files share: a temporary folder made
-// current for the lifetime of the object, removed with what it holds.
+// current for the lifetime of the object, removed with what it holds; where
+// the King James data set is, and its files linked into a folder.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "core/concordance.h"
 
 namespace tolvar::bench {
 
@@ -34,5 +38,23 @@ class BenchFolder {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+// The King James data set: TOLVAR_KJV_DIR, or test-data/kjv (where the
+// tests make it, seen from the build folder), as an absolute path; empty
+// when it holds no bible.ind.
+inline std::filesystem::path kjvDataFolder() {
+  const char* set = std::getenv("TOLVAR_KJV_DIR");
+  const std::filesystem::path data = std::filesystem::absolute(set && *set ? set : "test-data/kjv");
+  return std::filesystem::exists(data / kConcordanceName) ? data : std::filesystem::path();
+}
+
+// Links bible.ind and the book files of the data set into folder.
+inline void linkDataSet(const std::filesystem::path& data, const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name == kConcordanceName || (name.size() == 3 && name[0] == 'b'))
+      std::filesystem::create_symlink(entry.path(), folder / name);
+  }
+}
 
 }  // namespace tolvar::bench

@@ -37,11 +37,6 @@ constexpr tolvar::VerseRef kCrowdedVerse{43, 3, 16};
 constexpr char kCrowdedReference[] = "John 3:16";
 constexpr int kGenesisOneVerses = 31;
 
-std::string kjvFolder() {
-  const char* set = std::getenv("TOLVAR_KJV_DIR");
-  return set && *set ? set : "test-data/kjv";
-}
-
 // The notes as the import reads them, subjects in a random order (as a user
 // would make them), so that a verse's notes do not come in subject order.
 std::string notesJson() {
@@ -57,15 +52,6 @@ std::string notesJson() {
             "\"], \"text\": \"A note of a plausible length, a line or two of the reader's own words.\"}";
   }
   return json + "]\n";
-}
-
-// Links bible.ind and the book files of the data set into folder.
-void linkData(const fs::path& data, const fs::path& folder) {
-  for (const auto& entry : fs::directory_iterator(data)) {
-    const std::string name = entry.path().filename().string();
-    if (name == tolvar::kConcordanceName || (name.size() == 3 && name[0] == 'b'))
-      fs::create_symlink(entry.path(), folder / name);
-  }
 }
 
 // The four database files with the notes imported, made once per run in a
@@ -88,7 +74,7 @@ class ImportedNotes {
     std::string pattern = (fs::temp_directory_path() / "tolvar-bench-import-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
-    linkData(data, folder_);
+    tolvar::bench::linkDataSet(data, folder_);
     std::ofstream(folder_ / "notes.json") << notesJson();
     const std::string json = (folder_ / "notes.json").string();
     const std::string into = folder_.string();
@@ -106,8 +92,8 @@ class ImportedNotes {
 class NotesShell {
  public:
   explicit NotesShell(benchmark::State& state) {
-    const fs::path data = fs::absolute(kjvFolder());
-    if (!fs::exists(data / tolvar::kConcordanceName)) {
+    const fs::path data = tolvar::bench::kjvDataFolder();
+    if (data.empty()) {
       state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
       return;
     }
@@ -116,7 +102,7 @@ class NotesShell {
       state.SkipWithError("the notes could not be imported");
       return;
     }
-    linkData(data, folder_.path());
+    tolvar::bench::linkDataSet(data, folder_.path());
     for (const char* name :
          {tolvar::kVerseIndexName, tolvar::kNoteIndexName, tolvar::kSubjectIndexName, tolvar::kNoteDataName})
       fs::copy_file(imported.folder() / name, folder_.path() / name);

@@ -20,21 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string kjvFolder() {
-  const char* set = std::getenv("TOLVAR_KJV_DIR");
-  return set && *set ? set : "test-data/kjv";
-}
-
 // A temporary folder with the data set linked in, made current for its lifetime.
 class DataFolder {
  public:
   explicit DataFolder(const fs::path& data) {
-    if (!folder_.ready()) return;
-    for (const auto& entry : fs::directory_iterator(data)) {
-      const std::string name = entry.path().filename().string();
-      if (name == tolvar::kConcordanceName || (name.size() == 3 && name[0] == 'b'))
-        fs::create_symlink(fs::absolute(entry.path()), folder_.path() / name);
-    }
+    if (folder_.ready()) tolvar::bench::linkDataSet(data, folder_.path());
   }
   bool ready() const { return folder_.ready(); }
 
@@ -43,8 +33,8 @@ class DataFolder {
 };
 
 void BM_WholeBibleToDiskFile(benchmark::State& state) {
-  const fs::path data = fs::absolute(kjvFolder());
-  if (!fs::exists(data / tolvar::kConcordanceName)) {
+  const fs::path data = tolvar::bench::kjvDataFolder();
+  if (data.empty()) {
     state.SkipWithError("King James data set missing (TOLVAR_KJV_DIR)");
     return;
   }

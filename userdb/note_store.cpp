@@ -578,10 +578,8 @@ void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
       items.push_back(std::make_unique<VerseItem>(verseIn(index.current())));
     } else {
       std::string subject;
-      (void)readRecord(noteIn(index.current()), subject, nullptr);
-      std::memcpy(subjectBuffer_, subject.data(), subject.size());
-      subjectBuffer_[subject.size()] = '\0';
-      items.push_back(std::make_unique<TextItem>(std::string(subjectBuffer_), 0));
+      (void)readRecord(noteIn(index.current()), subject, nullptr);  // damaged: an empty subject
+      items.push_back(std::make_unique<TextItem>(std::move(subject), 0));
     }
   }
   list.addNodes(std::move(items));

@@ -86,8 +86,8 @@ void UserDatabase::reloadNote() {
 void UserDatabase::openNote() {
   reloadNote();
   makeNoteEditor();
+  // With a note editor there, the Data display draws the note (mode 2).
   host_.showDataDisplay();
-  noteEditor_->run(EditorMode::display);
 }
 
 void UserDatabase::attachCurrentVerse() {

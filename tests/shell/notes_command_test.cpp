@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -301,9 +302,12 @@ TEST(NotesCommand, CreateRefusesASubjectInUseOrOneTheStoreCannotKeep) {
 TEST(NotesCommand, OutputOfTheNoteAndIntoTheNote) {
   ShellSession s;
   ASSERT_TRUE(s.start());
-  // No note: nothing is written, the destination refuses.
+  // No note: the destination refuses, and the Note scope writes nothing.
   EXPECT_FALSE(s.menu("OON"));
   EXPECT_TRUE(s.screen().contains("Note unable to receive data : Press any key"));
+  EXPECT_FALSE(s.menu("OND<Enter>y"));
+  EXPECT_TRUE(tolvar::testing::readFile("tolvar.out").empty());
+  std::filesystem::remove("tolvar.out");
   EXPECT_FALSE(s.menu("DCGrace<Enter>one<Esc>E two<Esc><Esc>"));
   // The Note scope cannot go into the note itself.
   EXPECT_FALSE(s.menu("ONN"));
