@@ -1,0 +1,2 @@
+// Keeps the installer library non-empty until its parts arrive.
+namespace tolvar {}
