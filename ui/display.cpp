@@ -85,4 +85,16 @@ void waitForKeyOrClick() {
 
 void clearMouseClicks() { clicks().clear(); }
 
+TerminalHandOver::TerminalHandOver() {
+  refreshScreen();
+  currentDisplay().suspend();
+}
+
+TerminalHandOver::~TerminalHandOver() {
+  currentDisplay().resume();
+  clearKeys();
+  clearMouseClicks();
+  markScreenChanged();
+}
+
 }  // namespace tolvar

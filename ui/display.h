@@ -46,6 +46,14 @@ class Display {
   // Asks the display to report mouse clicks (on) or to leave the mouse to the
   // terminal (off, the default).
   virtual void setMouseReporting(bool /*on*/) {}
+  // Hands the terminal to another program: leaves full-screen mode (mouse
+  // reporting off, the terminal's own modes and screen back) so that what
+  // the program prints or draws goes to the terminal as it normally is.
+  virtual void suspend() {}
+  // Takes the terminal back after suspend: full-screen mode again, mouse
+  // reporting as before, and the whole screen drawn afresh at the next
+  // present, whatever the other program left on it.
+  virtual void resume() {}
 };
 
 // Makes `display` the one the toolkit uses; it must stay alive while it is
@@ -65,5 +73,17 @@ void enableMouseClicks(bool on);
 // Flushes the screen and waits until a key or a click is queued, or
 // termination is requested.
 void waitForKeyOrClick();
+
+// While it lives, the terminal belongs to another program: it flushes the
+// screen and suspends the display; its end resumes the display and marks the
+// whole screen for drawing. Keys and clicks queued before are dropped at the
+// end, so nothing typed for the other program reaches this one.
+class TerminalHandOver {
+ public:
+  TerminalHandOver();
+  ~TerminalHandOver();
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+};
 
 }  // namespace tolvar

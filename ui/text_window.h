@@ -78,13 +78,19 @@ class TextWindow {
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
 
-  // Saves the screen under the window (shadow included) and paints it.
-  // ShowResult::failed when there was no memory and nothing was drawn.
+  // Saves the screen under the window (shadow included) and paints it with
+  // paintWindow. ShowResult::failed when there was no memory and nothing
+  // was drawn.
   ShowResult showWindow();
-  // Puts back what the screen showed under the window; nothing when not shown.
-  void hideWindow();
+  // Puts back what the screen showed under the window; nothing when not
+  // shown. A derived window that adds to hiding overrides it and calls it
+  // from its own destructor too: the base destructor hides only as a plain
+  // window.
+  virtual void hideWindow();
   // Draws shadow, cleared text area, frame and title; window cursor to (0, 0).
-  void paintWindow();
+  // A derived window may add to the painting (the installer's dialog windows
+  // register their click zones).
+  virtual void paintWindow();
   // Gives the window a new outer rectangle without touching the screen and
   // sets or keeps the frame flag as `framing` says. No minimum size is
   // enforced. Hide the window first, show it afterwards.

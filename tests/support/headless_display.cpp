@@ -83,7 +83,7 @@ void HeadlessDisplay::addSteps(const std::vector<ScriptStep>& steps) {
 
 int HeadlessDisplay::keysLeft() const {
   int n = 0;
-  for (const ScriptStep& s : script_) n += s.idle == 0 && !s.hangUp ? 1 : 0;
+  for (const ScriptStep& s : script_) n += s.isKey() ? 1 : 0;
   return n;
 }
 
@@ -114,7 +114,7 @@ void HeadlessDisplay::waitForInput(int timeoutMs) {
       if (--front.idle == 0) script_.pop_front();
       return;
     }
-    pushKey(front.key);
+    deliver(front);
     script_.pop_front();
     return;
   }
@@ -126,8 +126,18 @@ void HeadlessDisplay::waitForInput(int timeoutMs) {
     requestTermination(SIGHUP);
     return;
   }
-  pushKey(script_.front().key);
+  deliver(script_.front());
   script_.pop_front();
+}
+
+void HeadlessDisplay::deliver(const ScriptStep& step) {
+  // A click reaches the program only while it has asked for clicks, as on a
+  // terminal; otherwise it is lost.
+  if (step.click) {
+    if (mouseReporting_) pushMouseClick(step.at);
+  } else {
+    pushKey(step.key);
+  }
 }
 
 void HeadlessDisplay::delay(int ms) {

@@ -94,8 +94,16 @@ class HeadlessDisplay : public Display {
   void waitForInput(int timeoutMs) override;
   void delay(int ms) override;
   void setMouseReporting(bool on) override { mouseReporting_ = on; }
+  void suspend() override { ++suspendCount_; }
+  void resume() override { ++resumeCount_; }
+  // How often the terminal was handed to another program and taken back.
+  int suspendCount() const { return suspendCount_; }
+  int resumeCount() const { return resumeCount_; }
 
  private:
+  // Hands a step's key or click to the program.
+  void deliver(const ScriptStep& step);
+
   std::deque<ScriptStep> script_;
   std::vector<ScreenImage> frames_;
   ScreenImage presented_;
@@ -107,6 +115,8 @@ class HeadlessDisplay : public Display {
   bool monochrome_ = false;
   bool mouse_ = false;
   bool mouseReporting_ = false;
+  int suspendCount_ = 0;
+  int resumeCount_ = 0;
   CursorState initialCursor_{24, 0, kCursorNormalColour};
 };
 

@@ -122,6 +122,18 @@ std::vector<ScriptStep> parseScript(std::string_view script) {
       std::string n = lower(name);
       if (n == "hangup") {
         steps.push_back(ScriptStep{0, 0, true});
+      } else if (n.rfind("click:", 0) == 0 || n.rfind("rightclick:", 0) == 0) {
+        const bool right = n[0] == 'r';
+        int row = -1;
+        int column = -1;
+        char end = 0;
+        const char* numbers = n.c_str() + (right ? 11 : 6);
+        if (std::sscanf(numbers, "%d,%d%c", &row, &column, &end) != 2 || row < 0 || column < 0)
+          throw ScriptError("bad click <" + std::string(name) + ">");
+        ScriptStep step;
+        step.click = true;
+        step.at = MouseClick{row, column, right ? MouseButton::right : MouseButton::left};
+        steps.push_back(step);
       } else if (n == "idle" || n.rfind("idle:", 0) == 0) {
         int count = n == "idle" ? 1 : std::atoi(n.c_str() + 5);
         if (count < 1) throw ScriptError("bad pause <" + std::string(name) + ">");
@@ -156,7 +168,7 @@ std::vector<ScriptStep> parseScript(std::string_view script) {
 std::vector<Key> parseKeys(std::string_view script) {
   std::vector<Key> keys;
   for (const ScriptStep& s : parseScript(script)) {
-    if (s.idle == 0 && !s.hangUp) keys.push_back(s.key);
+    if (s.isKey()) keys.push_back(s.key);
   }
   return keys;
 }

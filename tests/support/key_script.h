@@ -17,6 +17,8 @@
 //   <0x1C0D>: any key code in hexadecimal
 //   <Idle> or <Idle:N>: not a key; the next one (or N) looks for a waiting key
 //   <Hangup>: not a key; when reached, termination is requested as a hang-up
+//   <Click:R,C> and <RightClick:R,C>: not a key; a mouse click on screen row
+//   R, column C (left or right button), delivered where a key would be
 //   without waiting (peekKey) find none, as if the user paused.
 // Example: "Gen 1:1<Enter><Alt-Q>" is G, e, n, space, 1, :, 1, Enter, Alt-Q.
 #pragma once
@@ -26,16 +28,23 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/display.h"
 #include "ui/keys.h"
 
 namespace tolvar::test {
 
-// One step of a script: a key, a pause of `idle` looks without waiting, or a
-// hang-up (termination requested as by SIGHUP when the step is reached).
+// One step of a script: a key, a pause of `idle` looks without waiting, a
+// hang-up (termination requested as by SIGHUP when the step is reached), or
+// a mouse click.
 struct ScriptStep {
   Key key = 0;
   int idle = 0;         // > 0: a pause, key unused
   bool hangUp = false;  // the terminal goes away here, key unused
+  bool click = false;   // a mouse click at `at`, key unused
+  MouseClick at{};
+
+  // True for a step that stands for a key.
+  bool isKey() const { return idle == 0 && !hangUp && !click; }
 };
 
 // Thrown for a script that does not follow the notation.

@@ -197,6 +197,8 @@ class TerminalDisplay::Impl {
   bool utf8_ = false;
   bool mouseAvailable_ = false;
   bool mouseOn_ = false;
+  bool suspended_ = false;
+  bool mouseOnBeforeSuspend_ = false;
   int rows_ = 0;
   int columns_ = 0;
   std::array<Cell, kScreenCells> cells_{};  // what the program drew last
@@ -508,6 +510,34 @@ void TerminalDisplay::setMouseReporting(bool on) {
     writeAll(kMouseOff, sizeof kMouseOff - 1);
   }
   impl_->mouseOn_ = on;
+}
+
+void TerminalDisplay::suspend() {
+  if (impl_->suspended_) return;
+  impl_->mouseOnBeforeSuspend_ = impl_->mouseOn_;
+  setMouseReporting(false);
+  // The terminal as the other program expects it: cursor shown, normal
+  // screen, the modes found at start. The signal handlers stay: a hang-up
+  // or SIGTERM meanwhile asks this program to end once it has the terminal
+  // back, and SIGWINCH makes it redraw at the new size.
+  attrset(A_NORMAL);
+  curs_set(1);
+  endwin();
+  impl_->suspended_ = true;
+}
+
+void TerminalDisplay::resume() {
+  if (!impl_->suspended_) return;
+  impl_->suspended_ = false;
+  // refresh after endwin goes back to the program's modes; clearok makes
+  // curses draw every cell, whatever the other program left on the screen.
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  refresh();
+  impl_->decoder_.reset();
+  impl_->shownValid_ = false;
+  impl_->handleResize();
+  if (impl_->mouseOnBeforeSuspend_) setMouseReporting(true);
 }
 
 void restoreTerminal() {

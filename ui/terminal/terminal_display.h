@@ -39,6 +39,8 @@ class TerminalDisplay : public Display {
   void waitForInput(int timeoutMs) override;
   void delay(int ms) override;
   void setMouseReporting(bool on) override;
+  void suspend() override;
+  void resume() override;
 
   class Impl;
 
