@@ -1,3 +1,75 @@
 // tolvar-install: installs tolvar from its disk set into a folder of the
-// user's choice.
-int main() { return 0; }
+// user's choice. It reads no options; its own path gives the folder the
+// disk set is offered from. Once the screen is gone it repeats on the
+// terminal what became of the installation.
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "installer/install_procedure.h"
+#include "ui/display.h"
+#include "ui/keys.h"
+#include "ui/terminal/terminal_display.h"
+
+namespace {
+
+// Ends the process by the signal's default action, as if it had never been
+// caught.
+[[noreturn]] void endBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  std::_Exit(128 + signal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  // Past a file-size limit a write fails (and says so) instead of ending
+  // the installer with the terminal left raw.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const char* programPath = argv[0] != nullptr ? argv[0] : "";
+  tolvar::installer::DriveSettings drives = tolvar::installer::driveSettingsFromEnvironment(programPath);
+  std::unique_ptr<tolvar::TerminalDisplay> terminal = tolvar::TerminalDisplay::open();
+  if (!terminal) {
+    std::fputs("tolvar-install needs a terminal on its standard input and output\n", stderr);
+    return tolvar::installer::kFatalExitCode;
+  }
+  tolvar::setDisplay(terminal.get());
+  // Every prompt and box ends on the first Esc after a termination request;
+  // should a loop go on reading keys, this ends the installer all the same.
+  tolvar::setTerminationFallback([] {
+    tolvar::restoreTerminal();
+    std::_Exit(tolvar::installer::kFatalExitCode);
+  });
+  tolvar::installer::InstallerSystem system;
+  int code = 0;
+  std::string folder;
+  std::string fatal;
+  std::vector<std::string> notStarted;
+  {
+    tolvar::installer::InstallProcedure procedure(system, drives, programPath);
+    code = procedure.run();
+    folder = procedure.destinationFolder();
+    fatal = procedure.fatalMessage();
+    notStarted = procedure.notStarted();
+  }
+  tolvar::setTerminationFallback(nullptr);
+  tolvar::setDisplay(nullptr);
+  terminal.reset();
+  if (tolvar::terminationRequested()) endBySignal(tolvar::terminationSignal());
+  for (const std::string& line : notStarted) std::fprintf(stderr, "tolvar-install: %s\n", line.c_str());
+  if (code != 0) {
+    std::fprintf(stderr, "tolvar-install: %s\n", fatal.c_str());
+  } else {
+    std::printf("tolvar is installed in %s: start it there with ./tolvar.exe\n", folder.c_str());
+  }
+  return code;
+}
