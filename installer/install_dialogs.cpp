@@ -76,7 +76,8 @@ ClickZoneList& clickZones() {
 // --- Dialog windows ---------------------------------------------------------
 
 DialogWindow::DialogWindow(std::uint8_t colour, Rect outer, WindowOptions options)
-    : TextWindow(colour, outer, WindowOptions{.framed = options.framed, .show = false, .shadow = options.shadow}),
+    : TextWindow(colour, outer,
+                 WindowOptions{.framed = options.framed, .show = false, .shadow = options.shadow}),
       group_(groupCounter()++) {
   // Shown here rather than by TextWindow, whose constructor would paint it
   // as a plain window.

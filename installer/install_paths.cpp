@@ -85,7 +85,7 @@ DriveSettings driveSettingsFromEnvironment(const char* argv0) {
   const std::size_t slash = program.rfind('/');
   settings.programFolder = slash == std::string::npos ? settings.startFolder
                            : slash == 0               ? std::string("/")
-                                                      : joined(settings.startFolder, program.substr(0, slash));
+                                        : joined(settings.startFolder, program.substr(0, slash));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = kDriveVariablePrefix;
     name += letter;
@@ -95,7 +95,9 @@ DriveSettings driveSettingsFromEnvironment(const char* argv0) {
   return settings;
 }
 
-bool isLinuxPath(std::string_view path) { return !path.empty() && (path.front() == '/' || path.front() == '~'); }
+bool isLinuxPath(std::string_view path) {
+  return !path.empty() && (path.front() == '/' || path.front() == '~');
+}
 
 std::string normalisePath(std::string_view typed) {
   std::string path(typed);

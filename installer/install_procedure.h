@@ -53,7 +53,7 @@ constexpr int kFatalExitCode = 1;
 
 // The files copied from the first disk, in order, without a disk check.
 inline constexpr const char* kFirstDiskFiles[] = {"tolvar.exe", "gorlith.doc", "marnoth.hlp", "tolvar.qck",
-                                                 "view.com",   "colours.pal", "mono.pal"};
+                                                  "view.com",   "colours.pal", "mono.pal"};
 // The three parts of bible.exe, in order.
 inline constexpr const char* kBibleParts[] = {"bible.ex1", "bible.ex2", "bible.ex3"};
 constexpr char kBibleProgram[] = "bible.exe";

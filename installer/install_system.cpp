@@ -72,7 +72,9 @@ std::optional<std::uint64_t> InstallerSystem::freeSpace(const std::string& folde
   }
 }
 
-bool InstallerSystem::makeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), kNewFolderMode) == 0; }
+bool InstallerSystem::makeFolder(const std::string& folder) {
+  return ::mkdir(folder.c_str(), kNewFolderMode) == 0;
+}
 
 bool InstallerSystem::changeFolder(const std::string& folder) { return ::chdir(folder.c_str()) == 0; }
 
@@ -155,7 +157,8 @@ RunResult InstallerSystem::runProgram(const std::string& path, const std::vector
   sigemptyset(&none);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGWINCH}) sigaddset(&defaults, signal);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGWINCH})
+    sigaddset(&defaults, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
