@@ -1,2 +1,0 @@
-// Keeps the installer library non-empty until its parts arrive.
-namespace tolvar {}
