@@ -73,14 +73,7 @@ namespace {
 
 constexpr std::uint8_t kFirstHighByte = 0x80;
 
-// Decodes the UTF-8 character at text[at]: its code point and its length in
-// bytes, or length 0 for bytes that are not well-formed UTF-8 (a stray
-// continuation byte, a cut sequence, an overlong form, a surrogate, a code
-// point beyond U+10FFFF).
-struct DecodedCharacter {
-  char32_t codePoint = 0;
-  std::size_t length = 0;
-};
+}  // namespace
 
 DecodedCharacter decodeUtf8At(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -112,8 +105,6 @@ DecodedCharacter decodeUtf8At(std::string_view text, std::size_t at) {
   if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
   return {codePoint, length};
 }
-
-}  // namespace
 
 void appendCp437TextAsUtf8(std::string_view text, std::string& out) {
   for (const char c : text) {

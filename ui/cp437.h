@@ -1,6 +1,7 @@
 // The PC character set (code page 437) as Unicode, for drawing cells on a
-// UTF-8 terminal and for mapping typed characters back, and the conversion of
-// whole texts (the notes) between the code page and UTF-8.
+// UTF-8 terminal and for mapping typed characters back, the decoder of one
+// UTF-8 character, and the conversion of whole texts (the notes) between the
+// code page and UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,16 @@ void appendCp437TextAsUtf8(std::string_view text, std::string& out);
 // table's byte from 0x80 on, or -1 when the code page lacks the character
 // (the glyphs of 1-31 and 127 among them).
 int unicodeToCp437Text(char32_t codePoint);
+
+// The UTF-8 character at text[at]: its code point and its length in bytes,
+// or length 0 for bytes that are not well-formed UTF-8 there (a stray
+// continuation byte, a cut sequence, an overlong form, a surrogate, a code
+// point beyond U+10FFFF). `at` must lie inside the text.
+struct DecodedCharacter {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+DecodedCharacter decodeUtf8At(std::string_view text, std::size_t at);
 
 // What became of a UTF-8 text turned into a text of the code page.
 struct Cp437TextConversion {

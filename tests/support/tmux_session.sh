@@ -1,7 +1,9 @@
 # tmux_session.sh: what the tmux tests of tolvar share. Source it with the
 # name of the test's tmux socket in $sock; it checks that tmux and the King
 # James data set (TOLVAR_KJV_DIR) are there (else exits 77, skipped), makes a
-# working folder $work that links the data files, and defines:
+# working folder $work that links the data files (a test of a program that
+# reads no data sets tmux_without_data=1 first: then $work starts empty and
+# the data set is not needed), and defines:
 #   tm ARGS       tmux on the private server
 #   start_tolvar BIN   starts BIN in an 80x25 pane "t" inside $work; when it
 #                 ends the pane shows "tolvar ended with CODE"
@@ -11,14 +13,18 @@
 #   fail MESSAGE  prints the message and the screen, exits 1
 command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
 data=${TOLVAR_KJV_DIR:-}
-[ -n "$data" ] && [ -s "$data/bible.ind" ] || { echo "King James data set missing: skipped"; exit 77; }
+if [ -z "${tmux_without_data:-}" ]; then
+  [ -n "$data" ] && [ -s "$data/bible.ind" ] || { echo "King James data set missing: skipped"; exit 77; }
+fi
 
 work=$(mktemp -d)
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-for f in "$data"/bible.ind "$data"/b[0-9][0-9] "$data"/marnoth.hlp; do
-  [ -e "$f" ] && ln -s "$f" "$work/"
-done
+if [ -z "${tmux_without_data:-}" ]; then
+  for f in "$data"/bible.ind "$data"/b[0-9][0-9] "$data"/marnoth.hlp; do
+    [ -e "$f" ] && ln -s "$f" "$work/"
+  done
+fi
 
 fail() {
   echo "FAILED: $*"
