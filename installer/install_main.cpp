@@ -2,33 +2,14 @@
 // user's choice. It reads no options; its own path gives the folder the
 // disk set is offered from. Once the screen is gone it repeats on the
 // terminal what became of the installation.
-#include <signal.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "installer/install_procedure.h"
 #include "ui/display.h"
 #include "ui/keys.h"
 #include "ui/terminal/terminal_display.h"
-
-namespace {
-
-// Ends the process by the signal's default action, as if it had never been
-// caught.
-[[noreturn]] void endBySignal(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  std::_Exit(128 + signal);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   (void)argc;
@@ -42,7 +23,6 @@ int main(int argc, char** argv) {
     std::fputs("tolvar-install needs a terminal on its standard input and output\n", stderr);
     return tolvar::installer::kFatalExitCode;
   }
-  tolvar::setDisplay(terminal.get());
   // Every prompt and box ends on the first Esc after a termination request;
   // should a loop go on reading keys, this ends the installer all the same.
   tolvar::setTerminationFallback([] {
@@ -55,6 +35,7 @@ int main(int argc, char** argv) {
   std::string fatal;
   std::vector<std::string> notStarted;
   {
+    const tolvar::InstalledDisplay installed(*terminal);
     tolvar::installer::InstallProcedure procedure(system, drives, programPath);
     code = procedure.run();
     folder = procedure.destinationFolder();
@@ -62,9 +43,8 @@ int main(int argc, char** argv) {
     notStarted = procedure.notStarted();
   }
   tolvar::setTerminationFallback(nullptr);
-  tolvar::setDisplay(nullptr);
   terminal.reset();
-  if (tolvar::terminationRequested()) endBySignal(tolvar::terminationSignal());
+  if (tolvar::terminationRequested()) tolvar::endBySignal(tolvar::terminationSignal());
   for (const std::string& line : notStarted) std::fprintf(stderr, "tolvar-install: %s\n", line.c_str());
   if (code != 0) {
     std::fprintf(stderr, "tolvar-install: %s\n", fatal.c_str());

@@ -4,11 +4,8 @@
 // As tolvar does, it takes SIGHUP, SIGTERM and SIGINT as a request to end:
 // the viewer returns as on Esc, the terminal is put back, and only then does
 // the program end by the signal, so that its parent sees how it ended.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "installer/page_viewer.h"
@@ -21,35 +18,6 @@ namespace {
 // Exit codes besides the viewer's own.
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitUsage = 2;
-// A process ended by signal n is reported by shells as this plus n.
-constexpr int kSignalExitBase = 128;
-
-// Ends the process by the signal's default action, as if the signal had
-// never been caught.
-[[noreturn]] void endBySignal(int signal) {
-  struct sigaction defaultAction;
-  std::memset(&defaultAction, 0, sizeof defaultAction);
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  // The default action of the termination signals ends the process; this is
-  // the shell's code for that end, should it not.
-  std::_Exit(kSignalExitBase + signal);
-}
-
-// The terminal display installed for the run and put back at its end.
-class InstalledDisplay {
- public:
-  explicit InstalledDisplay(tolvar::Display& display) { tolvar::setDisplay(&display); }
-  ~InstalledDisplay() { tolvar::setDisplay(nullptr); }
-  InstalledDisplay(const InstalledDisplay&) = delete;
-  InstalledDisplay& operator=(const InstalledDisplay&) = delete;
-};
 
 }  // namespace
 
@@ -66,19 +34,19 @@ int main(int argc, char* argv[]) {
   }
   int code = 0;
   {
-    const InstalledDisplay installed(*terminal);
+    const tolvar::InstalledDisplay installed(*terminal);
     // The viewer ends on the first Esc after a request; should a loop go on
     // reading keys all the same, the terminal is put back and the program
     // ends by the signal.
     tolvar::setTerminationFallback([] {
       tolvar::restoreTerminal();
-      endBySignal(tolvar::terminationSignal());
+      tolvar::endBySignal(tolvar::terminationSignal());
     });
     tolvar::KeyboardSource keys;
     code = tolvar::viewFile(argv[1], keys);
     tolvar::setTerminationFallback(nullptr);
   }
   terminal.reset();
-  if (tolvar::terminationRequested()) endBySignal(tolvar::terminationSignal());
+  if (tolvar::terminationRequested()) tolvar::endBySignal(tolvar::terminationSignal());
   return code;
 }

@@ -2,11 +2,8 @@
 // and the end by the signal that asked the program to end.
 #include "shell/startup.h"
 
-#include <signal.h>
-
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/notice.h"
 #include "core/startup.h"
@@ -18,36 +15,6 @@
 namespace tolvar {
 
 namespace {
-
-// A process ended by signal n is reported by shells as this plus n.
-constexpr int kSignalExitBase = 128;
-
-// Restores the previous display when the run ends, however it ends.
-class InstalledDisplay {
- public:
-  explicit InstalledDisplay(Display& display) { setDisplay(&display); }
-  ~InstalledDisplay() { setDisplay(nullptr); }
-  InstalledDisplay(const InstalledDisplay&) = delete;
-  InstalledDisplay& operator=(const InstalledDisplay&) = delete;
-};
-
-// Ends the process by the signal's default action, as if the signal had
-// never been caught.
-[[noreturn]] void endBySignal(int signal) {
-  struct sigaction defaultAction;
-  std::memset(&defaultAction, 0, sizeof defaultAction);
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  // The default action of the termination signals ends the process; this
-  // is the shell's code for that end, should it not.
-  std::_Exit(kSignalExitBase + signal);
-}
 
 // The program's end after a fatal error or the termination fallback: by the
 // signal when one asked the program to end, else with the exit code.

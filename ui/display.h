@@ -63,6 +63,16 @@ void setDisplay(Display* display);
 // The display in use.
 Display& currentDisplay();
 
+// While it lives, `display` is the one in use; its end installs the
+// built-in memory-only display again, however the scope is left.
+class InstalledDisplay {
+ public:
+  explicit InstalledDisplay(Display& display) { setDisplay(&display); }
+  ~InstalledDisplay() { setDisplay(nullptr); }
+  InstalledDisplay(const InstalledDisplay&) = delete;
+  InstalledDisplay& operator=(const InstalledDisplay&) = delete;
+};
+
 // Queues a mouse click (called by displays and tests).
 void pushMouseClick(const MouseClick& click);
 // Takes the oldest queued click without waiting; false when there is none.

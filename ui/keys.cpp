@@ -2,7 +2,11 @@
 // termination request and the plain keyboard key source.
 #include "ui/keys.h"
 
+#include <signal.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -140,6 +144,22 @@ Key KeyboardSource::keyWaiting() { return peekKey(); }
 KeySource& keyboard() {
   static KeyboardSource source;
   return source;
+}
+
+void endBySignal(int signal) {
+  struct sigaction defaultAction;
+  std::memset(&defaultAction, 0, sizeof defaultAction);
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // The default action of the termination signals ends the process; this is
+  // the shells' code for that end, should it not.
+  std::_Exit(kSignalExitBase + signal);
 }
 
 }  // namespace tolvar

@@ -165,6 +165,13 @@ void setTerminationFallback(std::function<void()> fallback);
 // Tests only: forgets the request, its count of answers and the fallback.
 void resetTermination();
 
+// A process ended by signal n is reported by shells as this plus n.
+constexpr int kSignalExitBase = 128;
+// Ends the process by the signal's default action, as if the signal had
+// never been caught, so that its parent sees how it ended. For the end of a
+// program after a termination request, once its terminal is put back.
+[[noreturn]] void endBySignal(int signal);
+
 // --- Key sources ---------------------------------------------------------
 
 // What menus, prompts and pick lists read their keys from.

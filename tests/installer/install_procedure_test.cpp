@@ -323,7 +323,9 @@ TEST_F(InstallTest, FatalEndsShowTheErrorThenTheHelpAndKeepWhatWasCopied) {
     const std::vector<std::string> expected = {std::string("Error : ") + c.message,
                                                "My address is in gorlith.doc on Disk1 if you need help"};
     // After a hang-up nothing is drawn any more.
-    if (std::string(c.keys) != "<Hangup>") EXPECT_EQ(messages(), expected);
+    if (std::string(c.keys) != "<Hangup>") {
+      EXPECT_EQ(messages(), expected);
+    }
     EXPECT_EQ(harness.keysLeft(), 0);
     const std::string dest = root + "/home/TOLVAR/";
     if (c.copied < 0) {
@@ -469,7 +471,9 @@ TEST(InstallPaths, NormalisingAndMapping) {
     EXPECT_EQ(normalised, c.normalised);
     const MappedPath mapped = mapPath(normalised, drives);
     EXPECT_EQ(mapped.ok, c.folder[0] != '\0') << mapped.error;
-    if (mapped.ok) EXPECT_EQ(mapped.folder, c.folder);
+    if (mapped.ok) {
+      EXPECT_EQ(mapped.folder, c.folder);
+    }
   }
   EXPECT_EQ(mapPath("E:\\X\\", drives).error, "Drive E: has no folder (set TOLVAR_DRIVE_E)");
   EXPECT_EQ(driveNumber("D:\\APPS\\"), 4);
