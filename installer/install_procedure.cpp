@@ -122,6 +122,9 @@ bool InstallProcedure::copyInto(int from, int to) {
 bool InstallProcedure::copyFirstDisk() {
   for (const char* name : kFirstDiskFiles) {
     writeLine(std::string("Copying file ") + name);
+    // Installing into the folder installed from: creating the copy would
+    // empty the very file it is to be copied from.
+    if (system_.sameFile(sourceFolder_ + name, name)) continue;
     const int from = system_.openRead(sourceFolder_ + name);
     const int to = from == kNoFile ? kNoFile : system_.createFile(name);
     if (to == kNoFile) {

@@ -137,6 +137,13 @@ bool InstallerSystem::setRunBit(const std::string& path) {
 
 bool InstallerSystem::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool InstallerSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 RunResult InstallerSystem::runProgram(const std::string& path, const std::vector<std::string>& arguments) {
   RunResult result;
   std::vector<std::string> words;

@@ -48,6 +48,9 @@ class InstallerSystem {
   virtual bool setRunBit(const std::string& path);
   // Removes a file.
   virtual bool removeFile(const std::string& path);
+  // True when both paths name one file that exists (one through a link, or
+  // the same folder reached twice).
+  virtual bool sameFile(const std::string& a, const std::string& b);
   // Starts the program at `path` (no PATH search, no shell) with `arguments`
   // after its name, in the current folder, and waits until it ends. Its exit
   // status is not looked at. The caller hands the terminal over meanwhile.

@@ -393,6 +393,20 @@ TEST_F(InstallTest, AnExistingLongerFileIsReplacedWhole) {
             testing::readFile(root + "/release/gorlith.doc"));
 }
 
+TEST_F(InstallTest, InstallingIntoTheFolderInstalledFromLosesNothing) {
+  allInOne();
+  drives.drives['D'] = root + "/release";
+  ASSERT_TRUE(install("<BS><BS><BS><BS><BS><BS><BS><BS><BS>D:\\<Enter><Enter>")) << harness.dump();
+  EXPECT_EQ(exitCode, 0);
+  for (const char* name : kAllFiles) {
+    const std::string content = contentOf(name);
+    EXPECT_EQ(testing::readFile(root + "/release/" + name),
+              std::vector<std::uint8_t>(content.begin(), content.end()))
+        << name;
+  }
+  EXPECT_EQ(system.runs.size(), 6u);
+}
+
 TEST_F(InstallTest, AFailedReadWriteOrCloseEndsItAndKeepsTheFilesCopiedBefore) {
   struct Case {
     int FakeSystem::*counter;
