@@ -14,6 +14,10 @@
 # From release: everything in one folder, the destination offered
 # (C:\TOLVAR, drive C: a folder of the test's) taken: no disk prompt at all.
 #
+# Then from a folder without tolvar61.exe: the disk prompt after tolvar51.exe
+# has printed shows the installer's screen whole, with nothing of the
+# program's output on it.
+#
 # Exits 77 (skipped) without tmux or without the disk set (no bible-kjv).
 set -u
 set_dir=$1
@@ -102,5 +106,34 @@ wait_for "install ended with 0"
 screen | grep -qF "Please insert disk" && fail "a disk prompt came from the release folder"
 screen | grep -qF "tolvar is installed in $work/c/TOLVAR/" || fail "not installed in C:\\TOLVAR"
 [ -s "$work/c/TOLVAR/bible.ind" ] || fail "no bible.ind in C:\\TOLVAR"
+# --- A program's output never stays on the installer's screen -----------------
+# tolvar61.exe missing from the drive: the installer asks for the next disk
+# right after tolvar51.exe has printed its report, over a screen drawn
+# afresh. The link then shows a folder with tolvar61.exe.
+mkdir "$work/partial" "$work/late"
+for f in "$set_dir"/release/*; do ln -s "$f" "$work/partial/"; done
+mv "$work/partial/tolvar61.exe" "$work/partial/tolvar71.exe" "$work/late/"
+ln -sfn "$work/partial" "$work/drive"
+# A terminal without an alternate screen (the Linux console's), where the
+# programs print onto the very screen the installer draws on.
+start_installer "$work/drive/tolvar-install" "TERM=linux TOLVAR_DRIVE_C='$work/c2'"
+mkdir -p "$work/c2"
+wait_for "Path to install to"
+keys Enter
+wait_for "Path to install from"
+keys Enter
+wait_for "Please insert disk  2 and then press any key (<Esc> to quit)" 180
+screen | grep -qE "tolvar51:|bible.exe:|tolvar41:" && fail "a program's output is on the installer's screen"
+screen | sed -n 1p | grep -q "^╔═*╗$" && screen | sed -n 25p | grep -q "^╚═*╝$" ||
+  fail "the installer's frame was not drawn again"
+ln -sfn "$work/late" "$work/drive"
+keys Space
+wait_for "gorlith.doc Line 1-24 of" 60
+keys q
+wait_for "install ended with 0"
+# (Without an alternate screen the programs' reports went with the
+# installer's screen.) tolvar61.exe removed the verse text.
+[ -s "$work/c2/TOLVAR/bible.ind" ] && [ ! -e "$work/c2/TOLVAR/kjv.txt" ] ||
+  fail "tolvar61.exe did not run from the next disk"
 echo "tmux install: passed"
 exit 0
