@@ -374,6 +374,14 @@ TEST_F(InstallTest, TheDestinationIsNormalisedAndMadeOneLevelDeep) {
   EXPECT_EQ(system.askedFreeSpace, std::vector<std::string>{root + "/d/APPS/BV/"});
   EXPECT_TRUE(fs::is_directory(root + "/d/APPS/BV"));
 
+  // Without a drive letter: the folder where the installer was started.
+  harness.display().clear();
+  system.askedFreeSpace.clear();
+  ASSERT_TRUE(install("<BS><BS><BS><BS><BS><BS><BS><BS><BS>bv<Enter><Esc><Enter><Enter>"));
+  EXPECT_EQ(destination, root + "/BV/");
+  EXPECT_EQ(system.askedFreeSpace, std::vector<std::string>{root + "/BV/"});
+  EXPECT_TRUE(fs::is_directory(root + "/BV"));
+
   // Its parent missing, the folder cannot be made: nothing is copied
   // anywhere else.
   harness.display().clear();
