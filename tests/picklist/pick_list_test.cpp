@@ -30,7 +30,7 @@ std::string repeat(const std::string& piece, int times) {
 // "item number 00" .. : sorted order equals insertion order, values = index.
 void fill(PickList& list, int n) {
   for (int i = 0; i < n; ++i) {
-    char text[20];
+    char text[32];  // room for any int, so no warning of a cut
     std::snprintf(text, sizeof text, "item number %02d", i);
     list.addItem(text);
   }
