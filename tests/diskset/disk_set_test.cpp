@@ -37,14 +37,6 @@ const std::vector<std::string> kPrograms = {"tolvar-install", "tolvar.exe",   "v
 const std::vector<std::string> kInstalledFiles = {"colours.pal", "gorlith.doc", "marnoth.hlp", "mono.pal",
                                                   "tolvar.exe",  "tolvar.qck",  "view.com"};
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool executable(const std::string& path) {
   return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }

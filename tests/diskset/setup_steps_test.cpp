@@ -37,15 +37,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The one line a step printed on failure: exit status 1, nothing on
 // standard output.
 void expectFault(const ProgramRun& run, const std::string& prefix, const std::string& part) {
