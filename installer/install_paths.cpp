@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/cp437.h"
+
 namespace tolvar::installer {
 
 namespace {
@@ -126,7 +128,9 @@ std::string sourceDefault(const char* argv0) {
 
 MappedPath mapPath(std::string_view normalised, const DriveSettings& settings) {
   MappedPath mapped;
-  std::string path(normalised);
+  // Typed on the PC screen, named in UTF-8 on the file system.
+  std::string path;
+  appendCp437TextAsUtf8(normalised, path);
   if (isLinuxPath(path)) {
     if (path.front() == '~') {
       const std::size_t slash = path.find('/');

@@ -20,7 +20,8 @@
 // "~name/..." that user's): it keeps its letter case (the file system tells
 // case apart); only trailing spaces are removed and a final "/" is added.
 // A relative folder is taken from the folder the installer was started in,
-// not from the folder it has changed to meanwhile.
+// not from the folder it has changed to meanwhile. The prompts' texts are in
+// the PC character set of the screen; the folders are named in UTF-8.
 #pragma once
 
 #include <map>

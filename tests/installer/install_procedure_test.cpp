@@ -484,6 +484,8 @@ TEST(InstallPaths, NormalisingAndMapping) {
       {"/opt//x/", "/opt//x/", "/opt/x/"},
       {"~/Bible", "~/Bible/", "/home/ann/Bible/"},
       {"~", "~/", "/home/ann/"},
+      {"/opt/caf\x82", "/opt/caf\x82/", "/opt/caf\u00e9/"},
+      {"c:\\caf\x82", "C:\\CAF\x82\\", "/home/ann/CAF\u00e9/"},
       {"e:\\x", "E:\\X\\", ""},
       {"~no-such-user-here/x", "~no-such-user-here/x/", ""},
   };
