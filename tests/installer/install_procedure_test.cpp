@@ -5,6 +5,7 @@
 #include "installer/install_procedure.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -551,6 +552,21 @@ TEST(InstallSystem, ProgramsRunByTheirPathWithoutAShell) {
   }
   EXPECT_FALSE(fs::exists(folder.file("ran2.txt")));
   EXPECT_FALSE(fs::exists(folder.file("ran3.txt")));
+}
+
+// While a program runs, Ctrl-C (SIGINT to the whole foreground group) is
+// the program's: it ends by it, and the installer does not.
+TEST(InstallSystem, WhileAProgramRunsCtrlCIsTheProgramsAlone) {
+  testing::TempFolder folder;
+  InstallerSystem system;
+  testing::writeFile(folder.file("interrupted.sh"),
+                     "#!/bin/sh\nkill -INT $PPID\nkill -INT $$\necho survived > survived.txt\n");
+  ASSERT_TRUE(system.setRunBit(folder.file("interrupted.sh")));
+  EXPECT_TRUE(system.runProgram(folder.file("interrupted.sh"), {}).started);
+  EXPECT_FALSE(fs::exists(folder.file("survived.txt")));
+  struct sigaction now;
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);  // as before the run
 }
 
 TEST(InstallSystem, TheFreeSpaceIsThatOfTheNearestFolderThatExists) {

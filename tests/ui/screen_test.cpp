@@ -193,5 +193,28 @@ TEST(ScreenTest, MouseClicksComeThroughTheirOwnQuery) {
   EXPECT_FALSE(h.display().mouseReporting());
 }
 
+TEST(ScreenTest, HandingTheTerminalOverFlushesSuspendsAndRedrawsAfterwards) {
+  ScreenHarness h;
+  putCell(0, 0, makeCell('A', 0x07));
+  pushKey(kKeyEnter);
+  pushMouseClick(MouseClick{1, 1, MouseButton::left});
+  {
+    const TerminalHandOver handOver;
+    // The screen went out before the terminal was handed over.
+    EXPECT_EQ(h.display().presented().text(0, 0, 1), "A");
+    EXPECT_EQ(h.display().suspendCount(), 1);
+    EXPECT_EQ(h.display().resumeCount(), 0);
+  }
+  EXPECT_EQ(h.display().resumeCount(), 1);
+  // Nothing typed before reaches the program afterwards, and the next
+  // flush draws the screen again though nothing in it changed.
+  EXPECT_EQ(queuedKeyCount(), 0);
+  MouseClick click;
+  EXPECT_FALSE(readMouseClick(click));
+  const int presents = h.display().presentCount();
+  refreshScreen();
+  EXPECT_EQ(h.display().presentCount(), presents + 1);
+}
+
 }  // namespace
 }  // namespace tolvar
