@@ -96,9 +96,6 @@ class DialogWindow : public TextWindow {
   // effect at the next paint.
   void setCloseBoxKey(Key key);
 
-  std::uint32_t group() const { return group_; }
-  std::uint8_t zoneFlags() const { return zoneFlags_; }
-
  private:
   std::uint32_t group_;
   std::uint8_t zoneFlags_ = 0;

@@ -76,9 +76,8 @@ class InstallProcedure {
   // after a fatal error.
   int run();
 
-  // The folders used (valid once the prompts have been answered).
+  // The folder installed into (valid once its prompt has been answered).
   const std::string& destinationFolder() const { return destinationFolder_; }
-  const std::string& sourceFolder() const { return sourceFolder_; }
   // The disk the user was last asked for.
   int expectedDisk() const { return expectedDisk_; }
   // What the window said of programs that could not be started, and the
