@@ -205,7 +205,8 @@ int NoteStore::closeFiles(bool writeBack) {
   }
   if (unfinished) {
     int repairError = 0;
-    (void)StoreJournal::recover(folder_, journalPaths(), repairError);  // failing, it is left to the next open
+    (void)StoreJournal::recover(folder_, journalPaths(),
+                                repairError);  // failing, it is left to the next open
   }
   return error;
 }

@@ -101,7 +101,8 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
   const bool whole = readFully(journal.get(), header, kHeaderSize, readFailed) == kHeaderSize;
   if (readFailed) return failed();
   // A header that is not whole was being written: no file was written yet.
-  if (whole && std::memcmp(header, kMagic, sizeof kMagic) == 0 && loadU32(header + 24) == checksum(header, 24)) {
+  if (whole && std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
+      loadU32(header + 24) == checksum(header, 24)) {
     const std::uint32_t headerSum = loadU32(header + 24);
     std::array<std::int32_t, kJournalFiles> oldSizes{};
     for (std::size_t i = 0; i < kJournalFiles; ++i)

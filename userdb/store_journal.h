@@ -57,10 +57,10 @@ constexpr std::int32_t kMaxJournalRecord = BufferedFile::kMaxCapacity;
 
 // What became of a journal found beside the files.
 enum class JournalRecovery {
-  none,       // there was none
-  restored,   // the unfinished change was undone, the journal deleted
-  inUse,      // another open of the files holds them: left for its owner
-  failed,     // the files could not be put back (errno in error)
+  none,      // there was none
+  restored,  // the unfinished change was undone, the journal deleted
+  inUse,     // another open of the files holds them: left for its owner
+  failed,    // the files could not be put back (errno in error)
 };
 
 class StoreJournal : public WriteGuard {
@@ -76,8 +76,8 @@ class StoreJournal : public WriteGuard {
   // opened and locked for itself alone, the kept bytes are written back, the
   // files are cut to their old lengths and synced, and the journal is
   // deleted and the folder synced. Every handle it opens is closed again.
-  static JournalRecovery recover(const std::string& folder, const std::array<std::string, kJournalFiles>& paths,
-                                 int& error);
+  static JournalRecovery recover(const std::string& folder,
+                                 const std::array<std::string, kJournalFiles>& paths, int& error);
 
   // Watches the four open files (in the journal's order) of the database in
   // folder: their writes come to beforeWrite from now on.
