@@ -95,7 +95,8 @@ void BufferedFile::flush() {
     // the buffer's start, the bytes are dropped rather than misplaced.
     const std::int64_t valid =
         placed ? std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_) : 0;
-    if (placed && valid > 0 && guard_ && !guard_->beforeWrite(*this, bufferStart_, static_cast<std::int32_t>(valid))) {
+    if (placed && valid > 0 && guard_ &&
+        !guard_->beforeWrite(*this, bufferStart_, static_cast<std::int32_t>(valid))) {
       noteFailure();
     } else if (placed) {
       std::size_t done = 0;

@@ -112,7 +112,8 @@ class BufferedFile {
   bool pendingWrite(std::int32_t& start, std::int32_t& length) const {
     if (!dirty_ || handle_ == kNoFile) return false;
     start = bufferStart_;
-    length = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_));
+    length =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_));
     return length > 0;
   }
 

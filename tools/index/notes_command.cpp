@@ -503,11 +503,15 @@ int importNotes(const std::string& file, const std::string& dir) {
       if (!store.available()) break;
     }
   }
-  if (!store.available() || done < notes.size()) {
-    // The store has said why (a refusal cannot happen after the checks, but
-    // is reported all the same).
-    if (store.available())
-      report("the notes database refused note " + std::to_string(done + 1) + " of " + shownName);
+  if (!store.available()) {
+    // The store has said why. The import was one change, and the store undid
+    // all of it (or the next open does, if undoing failed too).
+    return fail("the import stopped at note " + std::to_string(done + 1) + " of " + shownName +
+                "; nothing was imported");
+  }
+  if (done < notes.size()) {
+    // A refusal cannot happen after the checks, but is reported all the same.
+    report("the notes database refused note " + std::to_string(done + 1) + " of " + shownName);
     return fail("the import stopped at note " + std::to_string(done + 1) + " of " + shownName + "; the " +
                 std::to_string(done) + " before it are stored");
   }
