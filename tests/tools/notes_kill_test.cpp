@@ -170,7 +170,9 @@ TEST(NotesImportKilled, EveryKillLeavesTheNotesAsBeforeOrAfterTheImport) {
     }
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     const bool ended = WIFEXITED(status);
-    if (ended) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (ended) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     if (kill % 3 == 0) {
       length =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
