@@ -173,7 +173,8 @@ void UserDatabase::createNote() {
   makeNoteEditor();
   host_.showDataDisplay();
   verse_ = host_.currentVerse();
-  noteEditor_->run(EditorMode::editAndStay);
+  // An editor without memory has said so; E edits the note once there is room.
+  if (noteEditor_->usable()) noteEditor_->run(EditorMode::editAndStay);
   // Stored even when its text stayed empty.
   noteEditor_->markModified();
   attachCurrentVerse();
