@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "search/history.h"
 #include "search/occurrences.h"
 #include "search/phrase.h"
+#include "search/run_output.h"
 #include "tests/search/search_fixture.h"
 
 namespace tolvar::testing {
@@ -415,6 +417,61 @@ TEST(SearchMemory, CountIsRightOrNotShown) {
     }
     wipeLists(lists);
   }
+}
+
+// The output of the matches (scope Selected) is one command: it writes every
+// match, or the matches up to a shortage, which it reports once.
+TEST(SearchMemory, OutputOfTheMatchesIsWholeOrReported) {
+  DataSet data(kBible);
+  ASSERT_TRUE(data.ok());
+  const Range range;
+  const Pattern& pattern = kPatterns[4];  // all three lists
+  SearchLists lists;
+  fill(lists, data, pattern);
+  releaseLists(data);
+  const std::vector<VerseRef> expected = allMatches(lists, range.context(data));
+  releaseLists(data);
+  std::size_t all = 0;
+  for (const WordRecord* word : patternWords(lists)) all += listCost(data, std::string(word->view()).c_str());
+  // Records the verse of each write.
+  struct Hooks : OutputRunHooks {
+    explicit Hooks(const VerseRef& current) : current(current) {}
+    bool showTimed(Pacing, const std::function<WriteResult()>& showCurrent) override {
+      written.push_back(current);
+      return showCurrent() == WriteResult::ok;
+    }
+    const VerseRef& current;
+    std::vector<VerseRef> written;
+  };
+  const std::size_t base = data.account().used();
+  for (std::size_t limit = 0; limit <= all + 1; ++limit) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    releaseLists(data);
+    RecordingNotice notice;
+    ScopedNotice scoped(notice);
+    OutputSettings settings;
+    VerseRef current = firstVerse;
+    Hooks hooks(current);
+    OutputRun run{range.context(data), lists, settings, current, nullptr, hooks};
+    RecordingChannel channel;
+    {
+      ScopedMemoryLimit small(data.account(), base + limit);
+      runOutput(run, channel, Pacing::atOnce);
+    }
+    if (toldShortage(notice, 0)) {
+      ASSERT_LT(hooks.written.size(), expected.size());
+      EXPECT_TRUE(std::equal(hooks.written.begin(), hooks.written.end(), expected.begin()));
+    } else {
+      EXPECT_EQ(refTexts(hooks.written), refTexts(expected));
+    }
+    releaseLists(data);
+    EXPECT_EQ(data.account().used(), base);
+    hooks.written.clear();
+    runOutput(run, channel, Pacing::atOnce);
+    EXPECT_EQ(refTexts(hooks.written), refTexts(expected));
+  }
+  releaseLists(data);
+  wipeLists(lists);
 }
 
 }  // namespace
