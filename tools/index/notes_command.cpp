@@ -478,6 +478,23 @@ int importNotes(const std::string& file, const std::string& dir) {
   std::string bytes;
   if (!readNotesFile(file, shownName, bytes)) return kExitError;
   if (chdir(dir.c_str()) != 0) return fail("cannot enter " + dir + ": " + std::strerror(errno));
+  return importNotesText(bytes, shownName, dir);
+}
+
+// Writes the usage to standard output (asked for) or standard error.
+int usage(bool asked) {
+  if (!asked) {
+    std::fputs(kUsage, stderr);
+    return kExitError;
+  }
+  const bool written = std::fputs(kUsage, stdout) >= 0;
+  if (!closeStandardOutput() || !written) return fail(kWriteFailed);
+  return 0;
+}
+
+}  // namespace
+
+int importNotesText(const std::string& bytes, const std::string& shownName, const std::string& dir) {
   CommandNotice messages;
   CommandDataSet data;
   if (!data.open(dir)) return kExitError;
@@ -517,19 +534,6 @@ int importNotes(const std::string& file, const std::string& dir) {
          counted(static_cast<std::size_t>(attached), "verse") + " attached");
   return 0;
 }
-
-// Writes the usage to standard output (asked for) or standard error.
-int usage(bool asked) {
-  if (!asked) {
-    std::fputs(kUsage, stderr);
-    return kExitError;
-  }
-  const bool written = std::fputs(kUsage, stdout) >= 0;
-  if (!closeStandardOutput() || !written) return fail(kWriteFailed);
-  return 0;
-}
-
-}  // namespace
 
 int runNotesCommand(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
