@@ -426,10 +426,11 @@ bool checkNotesFile(const std::string& bytes, const std::string& shownName, Scri
                     std::vector<StoredNote>& notes) {
   Json all;
   // The parser reports where a file is not JSON only with an exception: it
-  // is caught here and becomes the message.
+  // is caught here and becomes the message. Besides its parse errors it
+  // throws out_of_range for a number too large for a double (1E400).
   try {
     all = Json::parse(bytes);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     std::string reason = e.what();
     const std::size_t tag = reason.find("] ");
     if (tag != std::string::npos) reason.erase(0, tag + 2);
