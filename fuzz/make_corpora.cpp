@@ -135,10 +135,13 @@ void fillNotes(const std::string& folder, int notes) {
 void noteStoreSeeds() {
   // Every operation once: store, attach, detach, find, the counts and lists,
   // the subjects, a check, a reopen, the pick lists and attachVerse.
-  const std::string operations = ("\x00\x01\x05\x00"
-                                  "Ab\x01\x03\x01\x02\x00\x01"s) +
-                                 ("\x03\x02\x04\x01\x05\x00\x06\x07\x00\x08\x09\x0A\x00\x0B\x04\x01"s) +
-                                 ("\x02\x03\x00\x00\x02\x00\x00"s);
+  const std::string operations =
+      "\x00\x01\x05"
+      "Ab\r\nc"                                       // store Faith, 5 bytes
+      "\x01\x03\x01\x01\x00\x01\x02\x03\x01"          // attach twice, detach
+      "\x03\x01\x04\x00\x05\x01\x06\x07\x00\x08\x09"  // read, counts, subjects, check, reopen
+      "\x0A\x01\x0B\x04\x01"                          // pick lists, attachVerse
+      "\x00\x02\xF0\xFF\x3F"s;                        // store Hope, 16383 bytes
   {
     fuzz::MemoryFileSystem none;
     seed("note_store", "missing-files", storeInput(none, operations));

@@ -47,10 +47,14 @@ VerseRef verseFrom(fuzz::FuzzInput& input) {
   return VerseRef{book, chapter, input.byte()};
 }
 
-// A text of the length the input asks for: its bytes as far as they go, then
-// line ends and letters, so that long texts cost few input bytes.
+// A text of the length the input asks for: a byte below kLongText is the
+// length, a larger one asks for a 16-bit length after it (up to the longest
+// text the store takes, and beyond). The input's bytes as far as they go,
+// then line ends and letters, so that long texts cost few input bytes.
+constexpr std::uint8_t kLongText = 0xF0;
 std::string textFrom(fuzz::FuzzInput& input) {
-  const std::size_t length = input.u16();
+  const std::uint8_t first = input.byte();
+  const std::size_t length = first < kLongText ? first : input.u16();
   std::string text(input.bytes(length & 0x3F));
   while (text.size() < length) text += text.size() % 40 == 38 ? "\r\n" : "x";
   text.resize(length);
