@@ -32,26 +32,33 @@ constexpr std::string_view kHelpFile(
     "cd",
     16);
 
-// The keys the bytes from 0x7F on stand for; bytes beyond the table type
-// themselves (characters of the PC character set).
-constexpr Key kSpecialKeys[] = {
-    kKeyF1,       kKeyF2,       kKeyF3,        kKeyF4,       kKeyF5,        kKeyF6,       kKeyF7,
-    kKeyF8,       kKeyF9,       kKeyF10,       kKeyShiftF1,  kKeyShiftF10,  kKeyCtrlF1,   kKeyAltF1,
-    kKeyHome,     kKeyUp,       kKeyPgUp,      kKeyLeft,     kKeyRight,     kKeyEnd,      kKeyDown,
-    kKeyPgDn,     kKeyInsert,   kKeyDelete,    kKeyCtrlLeft, kKeyCtrlRight, kKeyCtrlEnd,  kKeyCtrlPgDn,
-    kKeyCtrlHome, kKeyCtrlPgUp, kKeyCtrlUp,    kKeyCtrlDown, kKeyAltEquals, kKeyAltMinus, kKeyAltQ,
-    kKeyAltS,     kKeyShiftTab, kKeyCtrlEnter, 0x1E00,       0x3000,        0x2E00,       0x2000,
-    0x1200,       0x2100,       0x2200,        0x2300,       0x1700,        0x2400,       0x2500,
-    0x2600,       0x3200,       0x3100,        0x1800,       0x1900,        0x1300,       0x1400,
-    0x1600,       0x2F00,       0x1100,        0x2D00,       0x1500,        0x2C00,       0x7800,
-};
 constexpr std::uint8_t kFirstSpecialByte = 0x7F;
+
+// The keys the bytes from 0x7F on stand for: function keys, cursor keys, the
+// quick-key list, Alt-Q and Alt-S, then Alt with every letter and digit;
+// bytes beyond them type themselves (characters of the PC character set).
+const std::vector<Key>& specialKeys() {
+  static const std::vector<Key> keys = [] {
+    std::vector<Key> list = {
+        kKeyF1,       kKeyF2,       kKeyF3,        kKeyF4,       kKeyF5,        kKeyF6,       kKeyF7,
+        kKeyF8,       kKeyF9,       kKeyF10,       kKeyShiftF1,  kKeyShiftF10,  kKeyCtrlF1,   kKeyAltF1,
+        kKeyHome,     kKeyUp,       kKeyPgUp,      kKeyLeft,     kKeyRight,     kKeyEnd,      kKeyDown,
+        kKeyPgDn,     kKeyInsert,   kKeyDelete,    kKeyCtrlLeft, kKeyCtrlRight, kKeyCtrlEnd,  kKeyCtrlPgDn,
+        kKeyCtrlHome, kKeyCtrlPgUp, kKeyCtrlUp,    kKeyCtrlDown, kKeyAltEquals, kKeyAltMinus, kKeyAltQ,
+        kKeyAltS,     kKeyShiftTab, kKeyCtrlEnter,
+    };
+    for (char c = 'a'; c <= 'z'; ++c) list.push_back(altKey(static_cast<std::uint8_t>(c)));
+    for (char c = '0'; c <= '9'; ++c) list.push_back(altKey(static_cast<std::uint8_t>(c)));
+    return list;
+  }();
+  return keys;
+}
 
 Key keyOf(std::uint8_t byte) {
   if (byte == '/' || byte == '~') return keyFromCharacter('_');
   if (byte < kFirstSpecialByte) return keyFromCharacter(byte);
   const std::size_t index = byte - kFirstSpecialByte;
-  if (index < std::size(kSpecialKeys)) return kSpecialKeys[index];
+  if (index < specialKeys().size()) return specialKeys()[index];
   return keyFromCharacter(byte);
 }
 
