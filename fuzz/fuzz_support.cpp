@@ -557,4 +557,14 @@ void reportFault(std::string_view what) {
   std::abort();
 }
 
+void readVerseWords(ScriptureText& text, VerseRef ref, VerseCheck check) {
+  const std::uint8_t* tokens = text.readVerse(ref, check);
+  if (tokens == nullptr) return;
+  std::string separators;
+  int caseCode = 0;
+  std::string words;
+  while (const WordRecord* word = text.nextWord(tokens, separators, caseCode))
+    appendWordText(*word, caseCode, words);
+}
+
 }  // namespace tolvar::fuzz

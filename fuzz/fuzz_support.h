@@ -17,6 +17,7 @@
 
 #include "core/notice.h"
 #include "core/os_file.h"
+#include "core/scripture_text.h"
 #include "ui/display.h"
 #include "ui/keys.h"
 
@@ -196,6 +197,10 @@ const std::vector<std::string>& smallVerseLines();
 // and the book files in the folder ""), made once per process. Fatal (the
 // process ends) if the builder refuses the lines.
 const MemoryFileSystem& smallDataSet();
+
+// Reads the verse as the program shows it (checked or trusted) and turns its
+// tokens back into words; nothing when the verse cannot be read.
+void readVerseWords(ScriptureText& text, VerseRef ref, VerseCheck check);
 
 // The process's own temporary folder, made and entered on first use and
 // removed when the process ends; for the readers that use the system

@@ -22,16 +22,6 @@ namespace {
 // Navigation steps taken through the book.
 constexpr int kMaxSteps = 300;
 
-void readWords(ScriptureText& text, VerseRef ref, VerseCheck check) {
-  const std::uint8_t* tokens = text.readVerse(ref, check);
-  if (tokens == nullptr) return;
-  std::string separators;
-  int caseCode = 0;
-  std::string words;
-  while (const WordRecord* word = text.nextWord(tokens, separators, caseCode))
-    appendWordText(*word, caseCode, words);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ScriptureText text(concordance.words(), window);
       for (const std::uint8_t chapter : {0, 1, 2, 3, 255}) {
         for (const std::uint8_t verse : {0, 1, 2, 255}) {
-          readWords(text, VerseRef{book, chapter, verse}, VerseCheck::checked);
-          readWords(text, VerseRef{book, chapter, verse}, VerseCheck::trusted);
+          fuzz::readVerseWords(text, VerseRef{book, chapter, verse}, VerseCheck::checked);
+          fuzz::readVerseWords(text, VerseRef{book, chapter, verse}, VerseCheck::trusted);
         }
       }
       VerseRef at{book, 1, 1};
       (void)settle(at, text, nullptr);
       for (int i = 0; i < kMaxSteps && at.book == book; ++i) {
-        readWords(text, at, VerseCheck::trusted);
+        fuzz::readVerseWords(text, at, VerseCheck::trusted);
         (void)step(at, StepKind::nextVerse, text, nullptr);
       }
       at = VerseRef{book, 255, 255};

@@ -24,17 +24,6 @@ constexpr int kMaxEntriesWalked = 64;
 constexpr int kMaxVersesRead = 8;
 constexpr VerseRef kEverything{255, 255, 255};
 
-void readBack(ScriptureText& text, const VerseRef& verse) {
-  VerseRef ref = verse;
-  const std::uint8_t* tokens = text.readVerse(ref, VerseCheck::checked);
-  if (tokens == nullptr) return;
-  std::string separators;
-  int caseCode = 0;
-  std::string words;
-  while (const WordRecord* word = text.nextWord(tokens, separators, caseCode))
-    appendWordText(*word, caseCode, words);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int step = 0; step < kMaxEntriesWalked && nextOccurrence(words, *word, kEverything); ++step) {
         if (versesRead < kMaxVersesRead) {
           ++versesRead;
-          readBack(concordance.text(), word->cursor->verse);
+          fuzz::readVerseWords(concordance.text(), word->cursor->verse, VerseCheck::checked);
         }
       }
       words.endCommand();
