@@ -40,7 +40,10 @@
 // whole file is checked before the database is opened, its verses against
 // the data set in DIR; a file with any fault is refused with a line for each
 // faulty note (the first fault of each), and nothing is changed. A success is
-// reported in one line on standard error.
+// reported in one line on standard error; a read or write of the database
+// that fails while the notes are stored, at the end when they are written
+// through to the disk, or when the database is closed, by the store's message
+// and a line on where the import stopped, with exit status 2.
 //
 // Export opens the database for reading (a shared lock) and import for
 // writing (an exclusive one), so neither runs while another program, tolvar
@@ -508,10 +511,19 @@ int importNotes(const std::string& file, const std::string& dir) {
     // is reported all the same).
     if (store.available())
       report("the notes database refused note " + std::to_string(done + 1) + " of " + shownName);
+    // Every note went into the files, and then writing them through to the
+    // disk at the end of the batch failed.
+    if (done == notes.size())
+      return fail("the import of " + shownName +
+                  " failed after its last note, as the notes were written to the disk");
     return fail("the import stopped at note " + std::to_string(done + 1) + " of " + shownName + "; the " +
                 std::to_string(done) + " before it are stored");
   }
+  // Closing writes the indexes back: a failure there is the import's too.
+  const int beforeClose = messages.count();
   store.closeStore();
+  if (messages.count() != beforeClose)
+    return fail("the import of " + shownName + " failed as the notes database was closed");
   report(shownName + ": " + counted(notes.size(), "note") + " imported into " + dir + " (" +
          std::to_string(added) + " new, " + std::to_string(replaced) + " replaced), " +
          counted(static_cast<std::size_t>(attached), "verse") + " attached");
