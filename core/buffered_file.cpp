@@ -93,8 +93,12 @@ void BufferedFile::flush() {
     }
     // Written only where it belongs: if the file pointer could not be put at
     // the buffer's start, the bytes are dropped rather than misplaced.
-    if (placed) {
-      std::int64_t valid = std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_);
+    const std::int64_t valid =
+        placed ? std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_) : 0;
+    if (placed && valid > 0 && guard_ &&
+        !guard_->beforeWrite(*this, bufferStart_, static_cast<std::int32_t>(valid))) {
+      noteFailure();
+    } else if (placed) {
       std::size_t done = 0;
       while (done < static_cast<std::size_t>(valid)) {
         long n = fs.write(handle_, buffer_.data() + done, static_cast<std::size_t>(valid) - done);

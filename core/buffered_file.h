@@ -15,6 +15,7 @@
 // (beyond its end, or after a failed call) read as 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,19 @@
 #include "core/os_file.h"
 
 namespace tolvar {
+
+class BufferedFile;
+
+// Told of every write of a buffer to its file before the write is made, so
+// that what the write replaces can be kept first (a journal). A false result
+// stops the write, which then counts as a failed call with the errno the
+// guard left.
+class WriteGuard {
+ public:
+  virtual ~WriteGuard() = default;
+  // The file is about to write length bytes at start.
+  virtual bool beforeWrite(const BufferedFile& file, std::int32_t start, std::int32_t length) = 0;
+};
 
 class BufferedFile {
  public:
@@ -42,6 +56,9 @@ class BufferedFile {
   void attach(FileHandle handle);
   bool isOpen() const { return handle_ != kNoFile; }
   FileHandle handle() const { return handle_; }
+  // Installs the guard every write of the buffer asks first (not owned; it
+  // must outlive its use); nullptr for none. Kept across open and close.
+  void setWriteGuard(WriteGuard* guard) { guard_ = guard; }
 
   // Sets the logical position, no file access. origin 0: offset; 1: position
   // + offset; 2: size - offset (counted backwards from the end).
@@ -90,6 +107,16 @@ class BufferedFile {
   // holds: for a file found damaged, whose bytes must stay as they are.
   void abandon();
 
+  // The bytes the next flush writes: true, with their place in the file,
+  // when the buffer holds unwritten bytes.
+  bool pendingWrite(std::int32_t& start, std::int32_t& length) const {
+    if (!dirty_ || handle_ == kNoFile) return false;
+    start = bufferStart_;
+    length =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{size_} - bufferStart_, 0, capacity_));
+    return length > 0;
+  }
+
   // True once a system call on the file failed since open (or since
   // clearFailure); failure() is the errno of the first such call.
   bool failed() const { return failure_ != 0; }
@@ -112,6 +139,7 @@ class BufferedFile {
   bool empty_ = true;
   int failure_ = 0;
   bool unsynced_ = false;
+  WriteGuard* guard_ = nullptr;
 };
 
 // A little-endian integer of 16 or 32 bits read at the logical position,

@@ -91,6 +91,10 @@ NoteStore::SyncBatch::~SyncBatch() {
 
 std::string NoteStore::path(const char* name) const { return folder_ + "/" + name; }
 
+std::array<std::string, kJournalFiles> NoteStore::journalPaths() const {
+  return {path(kVerseIndexName), path(kNoteIndexName), path(kSubjectIndexName), path(kNoteDataName)};
+}
+
 bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
   closeStore();
   folder_ = folder.empty() ? "." : folder;
@@ -108,6 +112,15 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
   const Opening indexes[] = {{&byVerse_, kVerseIndexName, kVerseKeySize, compareByVerse},
                              {&byNote_, kNoteIndexName, kVerseKeySize, compareByNote},
                              {&bySubject_, kSubjectIndexName, kSubjectKeySize, compareBySubject}};
+  // A change the last program left unfinished is undone before anything is
+  // read. Files another store holds open are its own business: the opening
+  // below then says they are in use.
+  int repairError = 0;
+  if (StoreJournal::recover(folder_, journalPaths(), repairError) == JournalRecovery::failed) {
+    state_ = StoreState::failed;
+    notice().message(std::string("The notes could not be repaired: ") + std::strerror(repairError));
+    return false;
+  }
   std::vector<const char*> missing, present;
   auto opened = [&](HeapOpen result, const char* name) {
     switch (result) {
@@ -161,12 +174,20 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
     notice().message("The notes database is damaged: " + file);
     return false;
   }
-  // A new database's first bytes reach the disk at once.
-  if (access == HeapAccess::readWrite && !settle(Writes::made)) return false;
+  if (access == HeapAccess::readWrite) {
+    journal_.watch(folder_, {&byVerse_.heap(), &byNote_.heap(), &bySubject_.heap(), &data_}, journalPaths());
+    // A new database's first bytes reach the disk at once.
+    if (!settle(Writes::made)) return false;
+  }
   return true;
 }
 
 int NoteStore::closeFiles(bool writeBack) {
+  // A change still going on when the files are given up is undone once
+  // they are closed (the undoing takes them for itself); when that fails
+  // too, the next open undoes it.
+  const bool unfinished = journal_.active();
+  journal_.release();
   int error = 0;
   if (writeBack) {
     data_.closeHeap();
@@ -182,6 +203,11 @@ int NoteStore::closeFiles(bool writeBack) {
       (void)index->closeIndex();
     }
   }
+  if (unfinished) {
+    int repairError = 0;
+    (void)StoreJournal::recover(folder_, journalPaths(),
+                                repairError);  // failing, it is left to the next open
+  }
   return error;
 }
 
@@ -189,8 +215,14 @@ void NoteStore::closeStore() {
   if (state_ == StoreState::closed) return;
   // A store that stopped being available has already said why; what it held
   // is not written over the files.
-  const bool writeBack = state_ == StoreState::open && access_ == HeapAccess::readWrite;
-  const int error = closeFiles(writeBack);
+  bool writeBack = state_ == StoreState::open && access_ == HeapAccess::readWrite;
+  int error = 0;
+  // A batch's change still going on is finished first.
+  if (writeBack && journal_.active() && !finishChange()) {
+    error = firstFailure() != 0 ? firstFailure() : (errno != 0 ? errno : EIO);
+    writeBack = false;
+  }
+  if (const int closing = closeFiles(writeBack); error == 0) error = closing;
   state_ = StoreState::closed;
   empty_ = false;
   if (error != 0) notice().message(std::string("The notes could not be saved: ") + std::strerror(error));
@@ -248,15 +280,18 @@ bool NoteStore::settle(Writes writes) {
   }
   if (writes == Writes::made && access_ == HeapAccess::readWrite) {
     if (batchDepth_ > 0) {
+      if (!keepOldBytes()) {
+        becomeFailed(errno);
+        return false;
+      }
       byVerse_.writeBack();
       byNote_.writeBack();
       bySubject_.writeBack();
       data_.flush();
-    } else {
-      (void)byVerse_.sync();
-      (void)byNote_.sync();
-      (void)bySubject_.sync();
-      (void)data_.sync();
+    } else if (!finishChange()) {
+      const int error = firstFailure();
+      becomeFailed(error != 0 ? error : errno);
+      return false;
     }
   }
   if (const int error = firstFailure(); error != 0) {
@@ -264,6 +299,34 @@ bool NoteStore::settle(Writes writes) {
     return false;
   }
   return true;
+}
+
+bool NoteStore::beginChange() {
+  if (journal_.active()) return true;
+  errno = 0;
+  if (journal_.begin()) return true;
+  becomeFailed(errno);
+  return false;
+}
+
+bool NoteStore::keepOldBytes() {
+  if (!journal_.active()) return true;
+  byVerse_.placeCachedPage();
+  byNote_.placeCachedPage();
+  bySubject_.placeCachedPage();
+  errno = 0;
+  return journal_.keepPending();
+}
+
+bool NoteStore::finishChange() {
+  if (!keepOldBytes()) return false;
+  (void)byVerse_.sync();
+  (void)byNote_.sync();
+  (void)bySubject_.sync();
+  (void)data_.sync();
+  if (firstFailure() != 0) return false;
+  errno = 0;
+  return journal_.commit();
 }
 
 bool NoteStore::readNoteRecords(NotePosition note, NoteRecords& records, std::string* text) {
@@ -319,7 +382,7 @@ StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text
   if (!writable()) return StoreResult::failed;
   if (!acceptableSubject(subject) || text.size() > kMaxStoredTextLength) return StoreResult::refused;
   NotePosition note = findSubject(subject);
-  if (!available()) return StoreResult::failed;
+  if (!available() || !beginChange()) return StoreResult::failed;
   if (note != 0) {
     data_.seek(note, 0);
     const auto oldText = static_cast<std::int32_t>(readU32(data_));
@@ -401,7 +464,7 @@ bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
   if (!settle(Writes::none)) return false;
   data_.seek(note + 4, 0);
   const std::uint16_t attached = readU16(data_);
-  if (attached == UINT16_MAX) return false;
+  if (attached == UINT16_MAX || !beginChange()) return false;
   if (!byVerse_.insert(key.bytes) || !byNote_.insert(key.bytes)) {
     (void)settle(Writes::none);
     if (available()) becomeFailed(EFBIG);
@@ -426,6 +489,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
     held = noteIn(byVerse_.current()) == note;
   }
   if (!held) return settle(Writes::none) && false;
+  if (!beginChange()) return false;
   if (!byVerse_.remove() || byNote_.find(key.bytes) != 1 || !byNote_.remove()) {
     if (!byVerse_.damaged() && !byNote_.damaged()) byNote_.markDamaged();
     (void)settle(Writes::none);

@@ -10,6 +10,7 @@
 //               note in canonical order; a key with verse 0:0:0 matches
 //               every verse of its note)
 //   tolvar.spx  PageTreeFile of SubjectKeys by the subject's bytes
+//   tolvar.jnl  while a change is being made: what it writes over
 //
 // Records in tolvar.dat (little-endian). A note is known by the position of
 // its header record:
@@ -50,8 +51,15 @@
 // pages through to the disk, so a program stopped between two operations
 // loses nothing. The files are locked while the store is open: exclusively
 // for reading and writing, shared for reading only.
+//
+// Each change is all or nothing: the journal tolvar.jnl (userdb/
+// store_journal.h) keeps what the change writes over until the change is on
+// the disk. A change that fails is undone at once; one cut off by a kill or a
+// lost power is undone when the files are next opened, so the database always
+// reads as before the change or after it. A SyncBatch is one change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +69,7 @@
 #include "ui/pick_list.h"
 #include "userdb/file_heap.h"
 #include "userdb/page_tree_file.h"
+#include "userdb/store_journal.h"
 
 namespace tolvar {
 
@@ -121,12 +130,15 @@ class NoteStore {
   ~NoteStore();
 
   // Opens the four files in folder: tolvar.idx, tolvar.sbx, tolvar.spx, then
-  // tolvar.dat, creating the missing ones (readWrite), and checks them. On
-  // failure shows one message ("Fatal error: workfile not created", "The
-  // notes are in use by another tolvar", or "The notes database is damaged:
-  // <file>"), closes what it opened without writing to it, and returns false.
-  // readOnly never creates a file: a folder without any of the four holds no
-  // notes (opened, empty); one with only some of them is damaged.
+  // tolvar.dat, creating the missing ones (readWrite), and checks them. A
+  // change left unfinished in the journal is undone first, whatever the
+  // access. On failure shows one message ("Fatal error: workfile not
+  // created", "The notes are in use by another tolvar", "The notes database
+  // is damaged: <file>", or "The notes could not be repaired: <reason>" when
+  // an unfinished change cannot be undone), closes what it opened without
+  // writing to it, and returns false. readOnly never creates a file: a folder
+  // without any of the four holds no notes (opened, empty); one with only
+  // some of them is damaged.
   bool openStore(const std::string& folder = ".", HeapAccess access = HeapAccess::readWrite);
   // Closes tolvar.dat, then the indexes (tolvar.spx, tolvar.sbx, tolvar.idx).
   // An open store that reads and writes writes them back first; when a call
@@ -188,9 +200,10 @@ class NoteStore {
   // store's state.
   bool checkFiles(std::string& file, std::string& problem);
 
-  // Holds the writing through to the disk until the scope ends (for a run of
-  // many changes, such as an import): the bytes still reach the files at the
-  // end of each operation, and the disk at the end of the scope.
+  // Makes a run of many changes (an import) one change: the writing through
+  // to the disk waits until the scope ends, and if any of them fails, all
+  // are undone. The bytes still reach the files at the end of each
+  // operation, and the disk at the end of the scope.
   class SyncBatch {
    public:
     explicit SyncBatch(NoteStore& store) : store_(store) { ++store_.batchDepth_; }
@@ -226,6 +239,17 @@ class NoteStore {
   // holds is written back and synced (at the end of a batch: only written
   // back). True when the store is still available.
   bool settle(Writes writes);
+  // Before an operation's first write: starts the change in the journal,
+  // unless a batch's change is going on. False (the store is then failed)
+  // when the journal cannot be made.
+  bool beginChange();
+  // Has the four files write through to the disk and ends the change in the
+  // journal; false when a call failed (the change is then left to be undone).
+  bool finishChange();
+  // During a change: places the indexes' cached pages in their buffers and
+  // has the journal keep what every buffer will write over, with one sync of
+  // the journal. False, with errno set, when that fails.
+  bool keepOldBytes();
   bool writable() const;
   void becomeDamaged(const char* file);
   void becomeFailed(int error);
@@ -234,6 +258,7 @@ class NoteStore {
   // The errno of the first failed call on the files while writing back, or 0.
   int closeFiles(bool writeBack);
   std::string path(const char* name) const;
+  std::array<std::string, kJournalFiles> journalPaths() const;
   void firstSubject();
 
   // The list fields: what the last count was of.
@@ -244,6 +269,7 @@ class NoteStore {
   PageTreeFile byNote_;
   PageTreeFile bySubject_;
   FileHeap data_;
+  StoreJournal journal_;
   char subjectBuffer_[kSubjectBufferSize] = {};
   StoreState state_ = StoreState::closed;
   HeapAccess access_ = HeapAccess::readWrite;

@@ -429,15 +429,17 @@ ImportRun importInProcess(const std::string& file, const std::string& dir) {
 }
 
 // The import with each write, sync, rename and close of the database's
-// files failing in turn (the files only read are left alone): the command
-// fails with the store's message and its own line on where it stopped, never
-// with a success. Then either the database opens and passes its check, and
-// the import run again stores every note, or the store refuses the files by
-// name. Reading the notes file failing is reported before anything changes.
+// files (and its journal) failing in turn, the files only read left alone:
+// the command fails with the store's message and its own line on where it
+// stopped, never with a success; the database opens, passes its check and
+// holds the notes as before the import (after it when only closing failed),
+// and the import run again stores every note. Reading the notes file failing
+// is reported before anything changes.
 TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
   const std::vector<Note> before = {{"Grace", "old\r\n", {john1_1}}, {"Other", "kept\r\n", {genesis1_1}}};
   fill(a_, before);
   const DatabaseFiles base = databaseFiles(a_);
+  const std::vector<Note> old = stored(a_);
   const std::string file = folder_.file("notes.json");
   writeFile(file, R"([
     {"subject": "Grace", "verses": ["John 1:1", "Genesis 1:1"], "text": "new\nlines\n"},
@@ -456,10 +458,10 @@ TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
   const std::regex failedImport(
       "tolvar-index: The notes could not be saved: Input/output error\n"
       "tolvar-index: (the import stopped at note [1-3] of " +
-      quoted + "; the [0-2] before it are stored|the import of " + quoted +
-      " failed (after its last note, as the notes were written to the disk|as the notes database was "
-      "closed))\n");
-  const std::regex refused("The notes database is damaged: tolvar\\.(dat|idx|sbx|spx)");
+      quoted + "; nothing was imported|the import of " + quoted +
+      " failed after its last note, as the notes were written to the disk; nothing was imported|closing the "
+      "notes database failed after the notes of " +
+      quoted + " were stored)\n");
   for (const FileCall kind : kSaveCalls) {
     const int failures = failEachCallInTurn(
         kind,
@@ -480,30 +482,15 @@ TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
           // import failed.
           EXPECT_EQ(run.status, kExitError);
           EXPECT_TRUE(std::regex_match(run.err, failedImport)) << run.err;
-          NoteStore store;
-          RecordingNotice notices;
-          bool opens = false;
-          {
-            ScopedNotice scopedNotice(notices);
-            opens = store.openStore(a_, HeapAccess::readOnly);
-          }
-          if (opens) {
-            std::string name, problem;
-            EXPECT_TRUE(store.checkFiles(name, problem)) << name << ": " << problem;
-            store.closeStore();
-            const ImportRun again = importInProcess(file, a_);
-            EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(stored(a_), after);
-            return;
-          }
-          // A write that failed between the files of one change leaves them
-          // disagreeing: the store names the file it refuses, as the next
-          // import does, and nothing uses them.
-          ASSERT_EQ(notices.messages.size(), 1u);
-          EXPECT_TRUE(std::regex_match(notices.messages[0], refused)) << notices.messages[0];
+          // The notes as before the import, or after it when only closing
+          // failed, never a mix, and no journal left once the database was
+          // opened again.
+          const bool closing = run.err.find("closing the notes database") != std::string::npos;
+          EXPECT_EQ(stored(a_), closing ? after : old) << run.err;
+          EXPECT_FALSE(std::filesystem::exists(a_ + "/" + kJournalName));
           const ImportRun again = importInProcess(file, a_);
-          EXPECT_EQ(again.status, kExitError);
-          EXPECT_EQ(again.err, "tolvar-index: " + notices.messages[0] + "\n");
+          EXPECT_EQ(again.status, 0) << again.err;
+          EXPECT_EQ(stored(a_), after);
         },
         CountedFiles::written);
     // The store renames nothing.

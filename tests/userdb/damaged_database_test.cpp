@@ -5,7 +5,8 @@
 // end of a script of every operation without finding damage it was blind to
 // when it opened: a walk that finds damage later means the check on opening
 // missed it. Damage made behind the back of an open store must stop it with
-// one message, and nothing may be written from then on.
+// one message; what the change it stopped had written is undone, and nothing
+// more is written from then on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,16 +41,10 @@ bool isDamagedMessage(const std::string& text) {
                      [&](const std::string& name) { return text == damagedMessage(name); });
 }
 
-// A notice that also notes how many writes the file system had made when
-// each message came.
+// A notice beside the file system whose writes the script counts.
 struct WriteStampedNotice : RecordingNotice {
   explicit WriteStampedNotice(const testing::FaultyFileSystem& fs) : fs(fs) {}
-  void message(std::string_view text) override {
-    RecordingNotice::message(text);
-    writesAtMessage.push_back(fs.writes);
-  }
   const testing::FaultyFileSystem& fs;
-  std::vector<int> writesAtMessage;
 };
 
 // One step of the script that runs on an opened store.
@@ -134,14 +129,15 @@ const std::vector<Step>& script() {
 // laterDamage the check on opening found nothing, so nothing may turn up now,
 // and the script leaves the files as sound as it found them. With
 // laterDamage the files were damaged behind the store's back after it
-// opened, so an operation may come upon the damage: one message then, no
-// write after it (none at all by a step that only reads), and from then on
-// the store is silent and writes nothing.
+// opened, so an operation may come upon the damage: one message then, the
+// files put back as they were before the step (a step that only reads writes
+// nothing at all), and from then on the store is silent and writes nothing.
 std::string runScript(NoteStore& store, const WriteStampedNotice& notices, bool laterDamage,
                       bool* foundDamage = nullptr) {
   const std::vector<std::string>& said = notices.messages;
   for (const Step& step : script()) {
     const int writes = notices.fs.writes;
+    const DatabaseBytes before = laterDamage && step.changes ? readDatabase() : DatabaseBytes{};
     step.run(store);
     if (store.available()) continue;
     const std::string what = "\"" + step.name + "\" stopped the store: " + (said.empty() ? "" : said[0]);
@@ -149,12 +145,13 @@ std::string runScript(NoteStore& store, const WriteStampedNotice& notices, bool 
     if (foundDamage) *foundDamage = true;
     if (store.state() != StoreState::damaged || said.size() != 1 || !isDamagedMessage(said[0])) return what;
     if (!step.changes && notices.fs.writes != writes) return what + ", and a reading step wrote";
-    if (notices.fs.writes != notices.writesAtMessage[0]) return what + ", and it wrote after finding it";
+    const int writesAtStop = notices.fs.writes;
     const DatabaseBytes after = readDatabase();
+    if (step.changes && after != before) return what + ", and the files are not as before the step";
     for (const Step& rest : script()) rest.run(store);
     store.closeStore();
     if (said.size() != 1) return what + ", and more messages came";
-    if (notices.fs.writes != notices.writesAtMessage[0] || readDatabase() != after) {
+    if (notices.fs.writes != writesAtStop || readDatabase() != after) {
       return what + ", and the files were written to later";
     }
     return "";
@@ -414,7 +411,8 @@ TEST_F(DamagedDatabase, CorruptionsAreRefusedOrHarmless) {
 // The same corruptions made on the disk while the store is open: an
 // operation that reads them must stop the store. It may have written part of
 // its change by then (a walk that moves a file's buffer writes out what the
-// operation put there so far), but nothing after.
+// operation put there so far); that part is undone, and nothing is written
+// after.
 TEST_F(DamagedDatabase, DamageThatAppearsLaterStopsTheStoreWithOneMessage) {
   std::vector<std::string> findings;
   int found = 0;

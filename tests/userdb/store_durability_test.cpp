@@ -140,9 +140,11 @@ TEST_F(StoreDurability, ReadingLeavesTheDiskAlone) {
   EXPECT_EQ(fs.writes, 0);
   EXPECT_EQ(fs.syncs, 0);
   // A change is synced: each file it wrote once (an attachment writes both
-  // verse indexes and the note's count in tolvar.dat, not the subjects).
+  // verse indexes and the note's count in tolvar.dat, not the subjects),
+  // the journal once before any of them, and the folder once the journal is
+  // deleted.
   EXPECT_TRUE(store.attachBySubject(sampleVerse(2), "Grace"));
-  EXPECT_EQ(fs.syncs, 3);
+  EXPECT_EQ(fs.syncs, 5);
 }
 
 }  // namespace

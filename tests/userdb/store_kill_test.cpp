@@ -1,11 +1,14 @@
-// A program killed in the middle of a change: the files then hold the writes
-// the change made before the kill and none after. For every change and every
-// write it makes, the files are cut off there (all later writes fail, and the
-// store writes nothing more), then opened afresh. The database must either
-// read exactly as before the change, or exactly as after it, or be refused as
-// damaged with its bytes left alone; never open with anything else.
+// A program killed in the middle of a change: the files then hold what the
+// change had made of them before the kill and nothing after. For every
+// change and every call it makes that changes a file (the writes to the four
+// files and to the journal, the journal's deletion), the file system is cut
+// off there: that call and every later one that would change a file fail,
+// as if the process had gone. Opened afresh, the database must read exactly
+// as before the change or exactly as after it, and never be refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -48,6 +51,33 @@ Answers answersOf(NoteStore& store) {
   return answers;
 }
 
+// A file system that stops changing files after a number of such calls.
+struct CutOffFileSystem : testing::FaultyFileSystem {
+  CutOffFileSystem() { realSync = false; }
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    if (cut()) return fail<long>(-1);
+    return FaultyFileSystem::write(handle, source, count);
+  }
+  bool truncate(FileHandle handle, std::int64_t length) override {
+    return !cut() ? FaultyFileSystem::truncate(handle, length) : fail<bool>(false);
+  }
+  bool remove(const std::string& path) override {
+    return !cut() ? FaultyFileSystem::remove(path) : fail<bool>(false);
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    return !cut() ? FaultyFileSystem::rename(from, to) : fail<bool>(false);
+  }
+  // Counts a changing call; true when it comes at or after the cut.
+  bool cut() { return cutAt >= 0 && changes++ >= cutAt; }
+  template <typename T>
+  T fail(T result) {
+    errno = EIO;
+    return result;
+  }
+  int changes = 0;
+  int cutAt = -1;  // -1: never
+};
+
 struct Change {
   const char* name;
   std::function<bool(NoteStore&)> run;
@@ -64,7 +94,7 @@ const Change changes[] = {
      [](NoteStore& s) { return s.detachVerse(testing::sampleVerse(25), testing::longSubject()); }},
 };
 
-TEST(StoreKilled, AHalfWrittenChangeReadsAsBeforeAsAfterOrAsDamaged) {
+TEST(StoreKilled, AHalfMadeChangeReadsAsBeforeOrAsAfter) {
   TempFolder folder;
   RecordingNotice notices;
   ScopedNotice scoped(notices);
@@ -80,42 +110,36 @@ TEST(StoreKilled, AHalfWrittenChangeReadsAsBeforeAsAfterOrAsDamaged) {
     SCOPED_TRACE(change.name);
     writeDatabase(base);
     Answers after;
-    int writesOfTheChange = 0;
+    int callsOfTheChange = 0;
     {
-      testing::FaultyFileSystem counting;
-      counting.realSync = false;
+      CutOffFileSystem counting;
       ScopedFileSystem installed(counting);
       NoteStore store;
       ASSERT_TRUE(store.openStore("."));
-      const int writesBefore = counting.writes;
+      counting.cutAt = 1 << 30;  // counted, never cut
+      const int callsBefore = counting.changes;
       ASSERT_TRUE(change.run(store));
-      writesOfTheChange = counting.writes - writesBefore;
+      callsOfTheChange = counting.changes - callsBefore;
       after = answersOf(store);
     }
     ASSERT_NE(after, before);
-    int asBefore = 0, asAfter = 0, refused = 0;
-    for (int k = 0; k < writesOfTheChange; ++k) {
-      SCOPED_TRACE("killed before write " + std::to_string(k));
+    int asBefore = 0, asAfter = 0;
+    for (int k = 0; k <= callsOfTheChange; ++k) {
+      SCOPED_TRACE("killed at call " + std::to_string(k));
       writeDatabase(base);
       {
-        testing::FaultyFileSystem killing;
-        killing.realSync = false;
+        CutOffFileSystem killing;
         ScopedFileSystem installed(killing);
         NoteStore store;
         ASSERT_TRUE(store.openStore("."));
-        killing.failWritesAfter = killing.writes + k;
-        EXPECT_FALSE(change.run(store));
+        killing.cutAt = killing.changes + k;
+        EXPECT_EQ(change.run(store), k == callsOfTheChange);
       }
-      const DatabaseBytes cut = readDatabase();
       notices.messages.clear();
       NoteStore store;
-      if (!store.openStore(".")) {
-        ++refused;
-        ASSERT_EQ(notices.messages.size(), 1u);
-        EXPECT_EQ(notices.messages[0].rfind("The notes database is damaged: ", 0), 0u) << notices.messages[0];
-        EXPECT_EQ(readDatabase(), cut);
-        continue;
-      }
+      ASSERT_TRUE(store.openStore(".")) << (notices.messages.empty() ? "" : notices.messages[0]);
+      EXPECT_TRUE(notices.messages.empty());
+      EXPECT_FALSE(std::filesystem::exists(kJournalName));
       const Answers found = answersOf(store);
       if (found == before) {
         ++asBefore;
@@ -125,8 +149,11 @@ TEST(StoreKilled, AHalfWrittenChangeReadsAsBeforeAsAfterOrAsDamaged) {
         ADD_FAILURE() << "the database opened with neither the old nor the new state";
       }
     }
-    std::printf("%s: %d writes; killed before each: %d read as before, %d as after, %d refused as damaged\n",
-                change.name, writesOfTheChange, asBefore, asAfter, refused);
+    // Up to the journal's deletion the change is undone; after it, it stays.
+    EXPECT_EQ(asBefore, callsOfTheChange);
+    EXPECT_EQ(asAfter, 1);
+    std::printf("%s: %d changing calls; killed at each: %d read as before, %d as after\n", change.name,
+                callsOfTheChange, asBefore, asAfter);
   }
 }
 
