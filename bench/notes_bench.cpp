@@ -1,8 +1,8 @@
 // Benchmarks of the notes database with 10,000 notes on random verses: the
 // notes of a verse and the verses of a note, counted and listed as the notes
 // menu lists them, all subjects, the notes of two crowded verses, and opening
-// the store (which checks all four files). The database is built once per run
-// in a temporary folder.
+// the store (which checks all four files), one change on the disk and a batch
+// of new notes. The database is built once per run in a temporary folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -196,6 +196,54 @@ void BM_OpenStore(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One change as the Data menu makes it, on the disk when it returns: a note
+// attached to a verse and detached again (two changes an iteration), each
+// with its journal written and deleted and the files synced.
+void BM_ChangeOnDisk(benchmark::State& state) {
+  OpenNotes notes(state);
+  const std::string& subject = NotesDatabase::get().subjects().front();
+  const VerseRef verse{66, 22, 21};
+  for (auto _ : state) {
+    if (!notes.store.attachBySubject(verse, subject) || !notes.store.detachVerse(verse, subject)) {
+      state.SkipWithError("the change failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ChangeOnDisk)->Unit(benchmark::kMillisecond);
+
+// An import's work into the 10,000 notes: 100 new notes with two verses
+// each in one batch, which is one change; they are taken out again (in a
+// batch too) outside the measured time.
+void BM_BatchOfNewNotes(benchmark::State& state) {
+  OpenNotes notes(state);
+  constexpr int kBatch = 100;
+  std::mt19937 random(7);
+  const std::string text(200, 'y');
+  for (auto _ : state) {
+    std::vector<std::pair<std::string, std::vector<VerseRef>>> added;
+    {
+      NoteStore::SyncBatch batch(notes.store);
+      for (int i = 0; i < kBatch; ++i) {
+        added.push_back({"Batch " + std::to_string(i), {randomVerse(random), randomVerse(random)}});
+        (void)notes.store.storeNote(added.back().first, text);
+        for (const VerseRef& v : added.back().second) (void)notes.store.attachBySubject(v, added.back().first);
+      }
+    }
+    state.PauseTiming();
+    {
+      NoteStore::SyncBatch batch(notes.store);
+      for (const auto& [subject, verses] : added) {
+        for (const VerseRef& v : verses) (void)notes.store.detachVerse(v, subject);
+      }
+    }
+    if (!notes.store.available()) state.SkipWithError("the store failed");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_BatchOfNewNotes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvar

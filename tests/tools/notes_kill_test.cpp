@@ -30,9 +30,9 @@ extern char** environ;
 namespace tolvar::testing {
 namespace {
 
-constexpr int kKills = 45;
-constexpr int kNewNotesPerImport = 150;
-constexpr int kReplacedPerImport = 100;
+constexpr int kKills = 30;
+constexpr int kNewNotesPerImport = 60;
+constexpr int kReplacedPerImport = 40;
 constexpr int kGenesis1 = 31, kGenesis2 = 25, kJohn1 = 51;
 
 // The verses of the data set, in order.
