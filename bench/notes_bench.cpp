@@ -228,7 +228,8 @@ void BM_BatchOfNewNotes(benchmark::State& state) {
       for (int i = 0; i < kBatch; ++i) {
         added.push_back({"Batch " + std::to_string(i), {randomVerse(random), randomVerse(random)}});
         (void)notes.store.storeNote(added.back().first, text);
-        for (const VerseRef& v : added.back().second) (void)notes.store.attachBySubject(v, added.back().first);
+        for (const VerseRef& v : added.back().second)
+          (void)notes.store.attachBySubject(v, added.back().first);
       }
     }
     state.PauseTiming();
