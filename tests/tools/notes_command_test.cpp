@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -454,14 +453,20 @@ TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
     for (const auto& [name, bytes] : base) writeFile(a_ + "/" + name, bytes);
   };
   const std::string imported = "tolvar-index: " + file + ": 3 notes imported into " + a_;
-  const std::string quoted = std::regex_replace(file, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  const std::regex failedImport(
-      "tolvar-index: The notes could not be saved: Input/output error\n"
-      "tolvar-index: (the import stopped at note [1-3] of " +
-      quoted + "; nothing was imported|the import of " + quoted +
-      " failed after its last note, as the notes were written to the disk; nothing was imported|closing the "
-      "notes database failed after the notes of " +
-      quoted + " were stored)\n");
+  // What a failed import writes: the store's message, then one of these.
+  std::vector<std::string> failedImport = {
+      "the import of " + file + " failed after its last note, as the notes were written to the disk; " +
+          "nothing was imported",
+      "closing the notes database failed after the notes of " + file + " were stored"};
+  for (int note = 1; note <= 3; ++note)
+    failedImport.push_back("the import stopped at note " + std::to_string(note) + " of " + file +
+                           "; nothing was imported");
+  auto failedAsExpected = [&](const std::string& err) {
+    return std::any_of(failedImport.begin(), failedImport.end(), [&](const std::string& line) {
+      return err ==
+             "tolvar-index: The notes could not be saved: Input/output error\ntolvar-index: " + line + "\n";
+    });
+  };
   for (const FileCall kind : kSaveCalls) {
     const int failures = failEachCallInTurn(
         kind,
@@ -481,7 +486,7 @@ TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
           // The store's message, then the command's own line on where the
           // import failed.
           EXPECT_EQ(run.status, kExitError);
-          EXPECT_TRUE(std::regex_match(run.err, failedImport)) << run.err;
+          EXPECT_TRUE(failedAsExpected(run.err)) << run.err;
           // The notes as before the import, or after it when only closing
           // failed, never a mix, and no journal left once the database was
           // opened again.
