@@ -1,8 +1,9 @@
 // The memory account: the program's dynamic data (occurrence lists and their
 // cursors, word records, string-pool blocks, the book file list, search-list
-// nodes) is charged to an account with a limit, so that running short of
-// memory is real, can be reported ("Memory available : ") and can be tested
-// with a small limit. By default the limit is the machine's physical memory.
+// nodes, the editors' buffers and screen images, the notes' lists) is charged
+// to an account with a limit, so that running short of memory is real, can be
+// reported ("Memory available : ") and can be tested with a small limit. By
+// default the limit is the machine's physical memory.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@ namespace tolvar {
 namespace {
 
 constexpr const char* kDamagedIndex = "Damaged bible.ind";
+constexpr const char* kPatternTooBig = "Search pattern too big for memory";
 constexpr std::uint32_t kProgressWordsPerPercent = 128;
 
 unsigned char foldUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
@@ -200,23 +201,36 @@ WordRecord* WordTable::moveRecord(const WordRecord* from, std::int64_t by) {
   return clampRecord(std::int64_t{indexOf(from)} + by);
 }
 
+bool WordTable::purgeForRoom() {
+  if (purging_) return false;
+  purge();
+  return true;
+}
+
 MemoryBlock WordTable::allocateOrPurge(std::size_t bytes) {
   MemoryBlock block = account_.allocate(bytes);
-  if (block) return block;
-  purge();
-  return account_.allocate(bytes);
+  if (!block && purgeForRoom()) block = account_.allocate(bytes);
+  // Also when the purge released too little: a list that is not there must
+  // never pass for a search at its end.
+  if (!block) notice().message(kPatternTooBig);
+  return block;
 }
 
 MemoryCharge WordTable::chargeOrPurge(std::size_t bytes) {
+  MemoryCharge c = chargeOrPurgeQuietly(bytes);
+  if (!c) notice().message(kPatternTooBig);
+  return c;
+}
+
+MemoryCharge WordTable::chargeOrPurgeQuietly(std::size_t bytes) {
   MemoryCharge c = account_.charge(bytes);
-  if (c) return c;
-  purge();
-  return account_.charge(bytes);
+  if (!c && purgeForRoom()) c = account_.charge(bytes);
+  return c;
 }
 
 void WordTable::purge() {
   if (purging_) {
-    notice().message("Search pattern too big for memory");
+    notice().message(kPatternTooBig);
     return;
   }
   purging_ = true;

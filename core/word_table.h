@@ -132,11 +132,16 @@ class WordTable {
   // clampRecord(indexOf(from) + by).
   WordRecord* moveRecord(const WordRecord* from, std::int64_t by);
 
-  // Allocates from the account; on failure purges once and tries again.
-  // An empty block when even that fails.
+  // Allocates from the account; on failure purges, when no purge has been
+  // made in this command yet, and tries again. An empty block when even that
+  // fails, with the message "Search pattern too big for memory" (once for
+  // each failed call).
   MemoryBlock allocateOrPurge(std::size_t bytes);
   // The same for a charge (objects allocated normally, counted against the limit).
   MemoryCharge chargeOrPurge(std::size_t bytes);
+  // chargeOrPurge for a caller that reports a failure in its own words: no
+  // message.
+  MemoryCharge chargeOrPurgeQuietly(std::size_t bytes);
 
   // Releases every loaded occurrence list and its cursor, in index order,
   // noting in each record where its cursor stood. A second purge in the same
@@ -153,6 +158,9 @@ class WordTable {
  private:
   char* poolText(std::uint16_t length);
   bool addPoolBlock();
+  // The purge of allocateOrPurge and chargeOrPurge: false (nothing released)
+  // when this command has purged already.
+  bool purgeForRoom();
 
   MemoryAccount& account_;
   BufferedFile* concordance_ = nullptr;

@@ -224,7 +224,9 @@ bool TextEditor::handleKey(Key key) {
 // --- the run ---------------------------------------------------------------
 
 void TextEditor::run(EditorMode mode) {
-  if (!usable()) return;
+  // Memory refused before is asked for again: for editing with the message
+  // when it is still short, for drawing without one.
+  if (!acquireMemory(mode == EditorMode::display ? MemoryReport::quiet : MemoryReport::shown)) return;
   if (!callersBuffer_ && !chooseFile()) return;
   if (textLoaded_) {
     fillParagraphs(FillScope::wholeText);

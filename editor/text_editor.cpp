@@ -32,10 +32,7 @@ TextEditor::TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer)
     : TextWindow(kColourEditor, outer, kEditorWindow), keys_(keys) {
   size_ = bufferKiB * 1024;
   reserve_ = size_ / kReserveDivisor;
-  if (size_ > 0) ownBuffer_ = programMemory().allocate(size_);
-  if (ownBuffer_) buffer_ = reinterpret_cast<char*>(ownBuffer_.data());
   initialise();
-  if (buffer_ != nullptr) resetText();
 }
 
 TextEditor::TextEditor(char* buffer, std::size_t size, KeySource& keys, Rect outer)
@@ -68,11 +65,32 @@ void TextEditor::initialise() {
   redraw_ = true;
   fileName_.clear();
   extension_ = kDefaultEditorExtension;
+  (void)acquireMemory(MemoryReport::shown);  // the editor stays unusable until a run can have it
+}
+
+bool TextEditor::acquireMemory(MemoryReport report) {
+  if (usable()) return true;
+  if (!callersBuffer_ && size_ > 0 && !ownBuffer_) {
+    ownBuffer_ = programMemory().allocate(size_);
+    if (ownBuffer_) {
+      buffer_ = reinterpret_cast<char*>(ownBuffer_.data());
+      resetText();
+    }
+  }
   if (buffer_ != nullptr && textRows_ > 0 && textColumns_ > 0) {
     image_ = programMemory().allocate(static_cast<std::size_t>(textRows_) *
                                       static_cast<std::size_t>(textColumns_));
   }
-  if (!usable()) messageBox(kNoMemoryMessage);
+  if (usable()) return true;
+  // An editor that cannot be used holds nothing of the account: a file
+  // editor's buffer has no text yet, since no file can be loaded without the
+  // editor running.
+  if (!callersBuffer_) {
+    ownBuffer_.release();
+    buffer_ = nullptr;
+  }
+  if (report == MemoryReport::shown) messageBox(kNoMemoryMessage);
+  return false;
 }
 
 TextEditor::~TextEditor() {

@@ -111,7 +111,8 @@ class TextEditor : public TextWindow {
   // (the editor's quick-key reader), window `outer` in the editor colour,
   // framed, not shown. No text is loaded and the file name is empty.
   // Without memory for the buffer or the screen image, "Not enough memory
-  // for editor" is shown and the editor stays unusable (run returns at once).
+  // for editor" is shown and the editor stays unusable, holding neither,
+  // until a run can have them (run asks again).
   TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer = kFileEditorRect);
   // The note editor over the caller's buffer of `size` bytes, which holds the
   // note as a zero-terminated text at its start (a buffer without a zero is
@@ -159,7 +160,10 @@ class TextEditor : public TextWindow {
 
   // Runs the editor in the given mode: a file editor first asks for the file
   // ("File to edit"), loads it when it is new; then the text is filled and
-  // shown and, unless mode is display, keys are read until Esc or Alt-Q.
+  // shown and, unless mode is display, keys are read until Esc or Alt-Q. An
+  // editor that is not usable first asks for its memory again; when it is
+  // still short the run returns at once, after "Not enough memory for
+  // editor" unless mode is display.
   void run(EditorMode mode);
   // Removes the window from the screen if it is shown; the next run draws
   // it whole.
@@ -217,6 +221,13 @@ class TextEditor : public TextWindow {
  private:
   // Common initialisation of both constructors.
   void initialise();
+  // Whether a refusal of memory is shown.
+  enum class MemoryReport { shown, quiet };
+  // Allocates what the editor still lacks (a file editor's buffer, the
+  // screen image) from the program's account; true when it is usable. When
+  // it is not, a file editor gives its buffer back, and the refusal is shown
+  // as report says.
+  bool acquireMemory(MemoryReport report);
   // Buffer index of a position's character.
   std::size_t indexOf(std::size_t position) const {
     return position < gap_ ? position : position + (gapEnd_ - gap_);

@@ -54,6 +54,7 @@ void show(HitNavigation& nav) { nav.display.present(nav.currentVerse); }
 
 void firstOccurrence(HitNavigation& nav, WordRecord& word) {
   rewind(nav.search.words, word);
+  if (!word.loaded()) return;  // short of memory, which was reported
   seekBefore(nav.search.words, word, nav.search.frontMark, nav.search.backMark);
   nav.display.clearVerseWindow();
   nav.wordHistory.toEnd();
@@ -73,8 +74,9 @@ void nextWordHit(HitNavigation& nav, WordRecord& word) {
   // not been walked yet stands before its first entry: its first occurrence
   // inside the range is its first hit, not one before the front mark.
   WordTable& words = nav.search.words;
-  if (loadToResume(words, word) && word.cursor->verse == VerseRef{})
-    seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
+  // A list that cannot be loaded was reported; it is not the end of the hits.
+  if (!loadToResume(words, word)) return;
+  if (word.cursor->verse == VerseRef{}) seekBefore(words, word, nav.search.frontMark, nav.search.backMark);
   if (!nextOccurrence(words, word, nav.search.backMark)) {
     notice().message("No more occurences");
     return;
@@ -111,7 +113,8 @@ void nextHit(HitNavigation& nav) {
   }
   const HookStatus status(nav.display, "Please Wait");
   if (!findNextMatch(nav.lists, nav.search, nav.currentVerse)) {
-    notice().message("No more occurences");
+    // A shortage was reported; the search goes on at the next Next.
+    if (!nav.lists.shortOfMemory) notice().message("No more occurences");
   } else {
     show(nav);
     nav.searchHistory.recordHit(nav.currentVerse);
@@ -133,6 +136,8 @@ void previousHit(HitNavigation& nav) {
 void startCombinedSearch(HitNavigation& nav) {
   startSearch(nav.lists, nav.search);
   nav.searchHistory.toEnd();
+  // A shortage at the start was reported once; Next goes on from there.
+  if (nav.lists.shortOfMemory) return;
   nextHit(nav);
 }
 

@@ -76,10 +76,13 @@ struct HitNavigation {
 
 // The main menu's Search for the current word: from the front mark; clears
 // the verse window, moves the word history to its end, then nextWordHit.
+// Nothing more when the word's list cannot be loaded (the shortage was
+// reported).
 void firstOccurrence(HitNavigation& nav, WordRecord& word);
 // Next: highlight mode searchWords becomes currentWord; forward through the
 // word history, else the word's next occurrence (recorded), else "No more
-// occurences".
+// occurences". When the list cannot be loaded, only the shortage is
+// reported, and the next Next goes on where the word stood.
 void nextWordHit(HitNavigation& nav, WordRecord& word);
 // Previous: highlight mode searchWords becomes currentWord; back through the
 // word history, or "Exhaused History".
@@ -87,13 +90,14 @@ void previousWordHit(HitNavigation& nav);
 // The dialog's N: highlight mode currentWord becomes searchWords; forward
 // through the search history, else "No active search list" without
 // generators, else the next match (recorded, with "Please Wait" on the
-// status line while it is sought) or "No more occurences".
+// status line while it is sought) or "No more occurences" (not after a
+// shortage, which findNextMatch reported).
 void nextHit(HitNavigation& nav);
 // The dialog's P: as previousWordHit with the search history and
 // "Exhausted history".
 void previousHit(HitNavigation& nav);
 // The dialog's S: starts the search, moves the search history to its end,
-// then nextHit.
+// then nextHit, unless the start ran short of memory (reported once).
 void startCombinedSearch(HitNavigation& nav);
 
 }  // namespace tolvar

@@ -73,11 +73,17 @@ bool applyPhrase(SearchLists& lists, WordTable& words, std::string_view typed,
   lists.restricters.clear();
   lists.eliminators.clear();
   if (rarest == nullptr) return true;
-  addToList(lists.generators, *rarest, words);
-  for (int k = taken - 1; k >= 0; --k) {
+  bool whole = addToList(lists.generators, *rarest, words);
+  for (int k = taken - 1; k >= 0 && whole; --k) {
     WordRecord* record = lists.phrase[k];
     if (record != rarest && !isOnList(lists.restricters, record))
-      addToList(lists.restricters, *record, words);
+      whole = addToList(lists.restricters, *record, words);
+  }
+  if (!whole) {
+    // "Out of memory" was shown. A pattern short of a word would find verses
+    // that the phrase does not match: none is kept.
+    wipeLists(lists);
+    return false;
   }
   lists.phraseLength = (parsed.plain || lists.radius != 0) ? 0 : taken;
   return true;

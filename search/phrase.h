@@ -57,8 +57,9 @@ struct WordSubstitution {
 // with findNearest, the lists are emptied, the rarest word (the later one of
 // equal frequencies) becomes the generator and the others restricters (from
 // the last typed word to the first, each record once); the phrase length is
-// the number of words for "#" alone, else 0. True. When substitutions is
-// given it receives every typed word that is not in the vocabulary.
+// the number of words for "#" alone, else 0. True. A list node that cannot
+// be had ("Out of memory") leaves the lists empty: false. When substitutions
+// is given it receives every typed word that is not in the vocabulary.
 bool applyPhrase(SearchLists& lists, WordTable& words, std::string_view typed,
                  std::vector<WordSubstitution>* substitutions = nullptr);
 

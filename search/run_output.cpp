@@ -56,6 +56,8 @@ void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
         notice().message("No active search chain");
         break;
       }
+      // A shortage at the start was reported; the run has nothing to write.
+      if (run.lists.shortOfMemory) break;
       while (findNextMatch(run.lists, run.search, run.currentVerse))
         if (!run.hooks.showTimed(pacing, showCurrent)) break;
       break;

@@ -71,7 +71,8 @@ struct OutputRun {
 // asked (timed: a pause before each verse, on the screen). Context: every verse from the front
 // mark to the back mark is shown, the current verse following. One_Verse:
 // the current verse once. Selected: the matches of the combined search, not
-// recorded in any history; "No active search chain" without generators. Note: the note's text as one piece
+// recorded in any history; "No active search chain" without generators; a
+// list that cannot be loaded ends the run (the shortage was reported). Note: the note's text as one piece
 // and a line end. A failed write or a false from showTimed ends the run. Afterwards the current verse is the
 // last verse the run wrote, or where it was before the run when it wrote none.
 void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing);

@@ -32,7 +32,7 @@ bool addToList(ItemList& list, WordRecord& word, WordTable& words) {
     notice().message("Word already on search list");
     return false;
   }
-  MemoryCharge charge = words.chargeOrPurge(kSearchNodeBytes);
+  MemoryCharge charge = words.chargeOrPurgeQuietly(kSearchNodeBytes);
   if (!charge) {
     notice().message("Out of memory");
     return false;
@@ -79,10 +79,30 @@ void wipeLists(SearchLists& lists) {
   lists.matchCount = -1;
 }
 
-void prepareList(ItemList& list, const SearchContext& context) {
+namespace {
+
+// Whether a step of the search's start may use the word's list: loaded, or
+// loadable while no load has failed yet.
+bool mayLoad(const SearchLists& lists, const WordRecord& word) {
+  return word.loaded() || !lists.shortOfMemory;
+}
+
+}  // namespace
+
+void prepareList(SearchLists& lists, ItemList& list, const SearchContext& context) {
   for (const ListNode* node = list.front(); node != nullptr; node = node->next()) {
     WordRecord& word = nodeWord(node);
+    if (!mayLoad(lists, word)) {
+      // Loaded later at its start; a place noted by a purge belongs to the
+      // search before this one.
+      word.resumePending = false;
+      continue;
+    }
     rewind(context.words, word);
+    if (!word.loaded()) {
+      lists.shortOfMemory = true;
+      continue;
+    }
     seekBefore(context.words, word, context.frontMark, context.backMark);
   }
 }
@@ -128,23 +148,43 @@ void prepareSearch(SearchLists& lists, const SearchContext& context) {
   lists.lastCandidate = VerseRef{};
   lists.haveCandidate = false;
   lists.haveRetry = false;
-  for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
-    stepGenerator(nodeWord(node), context);
+  for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
+    WordRecord& word = nodeWord(node);
+    if (mayLoad(lists, word)) stepGenerator(word, context);
+    if (!word.loaded()) {
+      // Not stepped into the range: a place a purge noted may lie before the
+      // front mark, so the list comes back at its start and joins the
+      // search from there (joinSearch).
+      word.resumePending = false;
+      lists.shortOfMemory = true;
+    }
+  }
   for (const ListNode* node = lists.eliminators.front(); node != nullptr; node = node->next()) {
     WordRecord& word = nodeWord(node);
-    if (loadToResume(context.words, word)) nextOccurrence(context.words, word, context.backMark);
+    if (!mayLoad(lists, word)) continue;  // tested from the start of its list
+    if (loadToResume(context.words, word))
+      nextOccurrence(context.words, word, context.backMark);
+    else
+      lists.shortOfMemory = true;
   }
 }
 
 void startSearch(SearchLists& lists, const SearchContext& context) {
-  prepareList(lists.restricters, context);
-  prepareList(lists.generators, context);
-  prepareList(lists.eliminators, context);
+  lists.shortOfMemory = false;
+  prepareList(lists, lists.restricters, context);
+  prepareList(lists, lists.generators, context);
+  prepareList(lists, lists.eliminators, context);
   prepareSearch(lists, context);
 }
 
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse) {
   WordTable& words = context.words;
+  lists.shortOfMemory = false;
+  // A list that cannot be loaded (reported) ends the call short of memory.
+  auto shortOfMemory = [&] {
+    lists.shortOfMemory = true;
+    return false;
+  };
   for (;;) {
     VerseRef candidate = noVerse;
     if (lists.haveRetry) {
@@ -156,7 +196,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
       WordRecord* best = nullptr;
       for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next()) {
         WordRecord& word = nodeWord(node);
-        if (!loadToResume(words, word)) return false;
+        if (!loadToResume(words, word)) return shortOfMemory();
         joinSearch(word, lists, context);
         const VerseRef verse = word.cursor->verse;
         if (orderKey(verse) < orderKey(candidate)) {
@@ -169,7 +209,7 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
       if (best == nullptr) return false;
       // A later generator's load may have released best's list; reload it
       // (a failure ends the search rather than losing its verses).
-      if (!loadToResume(words, *best)) return false;
+      if (!loadToResume(words, *best)) return shortOfMemory();
       stepGenerator(*best, context);
       lists.lastCandidate = candidate;
       lists.haveCandidate = true;
@@ -187,13 +227,13 @@ bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& c
     for (const ListNode* node = lists.restricters.front(); node != nullptr && !rejected;
          node = node->next()) {
       WordRecord& word = nodeWord(node);
-      if (unloadable(word)) return false;
+      if (unloadable(word)) return shortOfMemory();
       rejected = advanceTo(words, word, candidate, context.backMark);
     }
     for (const ListNode* node = lists.eliminators.front(); node != nullptr && !rejected;
          node = node->next()) {
       WordRecord& word = nodeWord(node);
-      if (unloadable(word)) return false;
+      if (unloadable(word)) return shortOfMemory();
       rejected = !advanceTo(words, word, candidate, context.backMark);
     }
     if (rejected) continue;
@@ -217,7 +257,10 @@ std::int32_t countMatches(SearchLists& lists, const SearchContext& context, Vers
     notice().message("No active search list");
     return 0;
   }
-  while (findNextMatch(lists, context, currentVerse)) ++lists.matchCount;
+  // The start's shortage was reported; a call now could only report it again.
+  if (!lists.shortOfMemory)
+    while (findNextMatch(lists, context, currentVerse)) ++lists.matchCount;
+  if (lists.shortOfMemory) lists.matchCount = -1;
   return lists.matchCount;
 }
 

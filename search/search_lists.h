@@ -69,6 +69,10 @@ struct SearchLists {
   // because a list could not be loaded; the next findNextMatch checks it.
   VerseRef retryCandidate{};
   bool haveRetry = false;
+  // Set when the last startSearch or findNextMatch stopped because a word's
+  // list could not be loaded (the shortage was reported): the search has not
+  // reached its end, and the next findNextMatch goes on from there.
+  bool shortOfMemory = false;
 };
 
 // Where a search runs: the word table with the concordance, the scripture
@@ -93,8 +97,8 @@ bool isOnList(const ItemList& list, const WordRecord* word);
 
 // Inserts the word in ascending order of frequency, in front of the words of
 // equal frequency. "Word already on search list" if it is there already;
-// "Out of memory" if the node cannot be charged even after a purge. True when
-// the word was added.
+// "Out of memory" (alone) if the node cannot be charged even after a purge.
+// True when the word was added.
 bool addToList(ItemList& list, WordRecord& word, WordTable& words);
 
 // Removes the word's node; "Word not on search list" if it has none. True
@@ -117,16 +121,22 @@ void applyToList(SearchLists& lists, ListChoice choice, ListAction action, WordR
 // -1; the radius stays (the dialog's W).
 void wipeLists(SearchLists& lists);
 
-// Rewinds every word of the list and seeks it to the front mark.
-void prepareList(ItemList& list, const SearchContext& context);
+// Rewinds every word of the list and seeks it to the front mark. Once a
+// list cannot be loaded (lists.shortOfMemory is set; the shortage was
+// reported), the words that are not loaded are rewound without loading them:
+// findNextMatch loads each at the start of its list, so one shortage is one
+// message.
+void prepareList(SearchLists& lists, ItemList& list, const SearchContext& context);
 
 // Prepares the phrase or proximity tables, then steps every generator and
 // eliminator onto its first occurrence in the range; a generator without one
-// is marked exhausted (verse (255, 0, 0)).
+// is marked exhausted (verse (255, 0, 0)). Short of memory, the words not
+// loaded are left as prepareList leaves them.
 void prepareSearch(SearchLists& lists, const SearchContext& context);
 
 // prepareList on restricters, generators and eliminators, then prepareSearch:
-// how every combined search starts.
+// how every combined search starts. lists.shortOfMemory tells whether a list
+// could not be loaded; the search can go on all the same (findNextMatch).
 void startSearch(SearchLists& lists, const SearchContext& context);
 
 // The next verse of the pattern after the last one found: on success it is
@@ -137,14 +147,16 @@ void startSearch(SearchLists& lists, const SearchContext& context);
 // its first entry (added while the search runs) first moves past the last
 // verse taken, so the position before a list's first entry is never
 // delivered.
-// When a list cannot be loaded the call returns false; called again (in the
-// next command, when memory may be released again) it goes on from there.
+// When a list cannot be loaded the call returns false with lists.shortOfMemory
+// set; called again (in the next command, when memory may be released again)
+// it goes on from there.
 bool findNextMatch(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse);
 
 // Counting (the dialog's O): starts the search and counts every match into
 // lists.matchCount (0 first). "No active search list" when there are no
 // generators. Leaves every cursor at its end and currentVerse on the last
-// match. Returns the count.
+// match. Returns the count; -1 (in lists.matchCount too) when a list could
+// not be loaded, which was reported: a count short of verses is never shown.
 std::int32_t countMatches(SearchLists& lists, const SearchContext& context, VerseRef& currentVerse);
 
 }  // namespace tolvar

@@ -81,6 +81,9 @@ void CombinedSearchDialog::runKeys() {
       redrawPending_ = false;
     }
     const std::uint8_t scan = scanCode(shell_.mainKeys.nextKey());
+    // Each key is a command of its own, as in the main menu: it may release
+    // the loaded lists once when memory runs short.
+    shell_.words().endCommand();
     if (BrowsingDisplay::isBrowseKey(scan)) {
       stepAside();
       shell_.display.browseKey(scan);

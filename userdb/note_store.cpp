@@ -454,7 +454,8 @@ bool NoteStore::attachBySubject(const VerseRef& verse, std::string_view subject)
 }
 
 bool NoteStore::attachVerse(NotePosition note, const VerseRef& verse) {
-  if (note == 0 || !writable() || empty_) return false;
+  // A key for a verse outside the tables would fail the check of the files.
+  if (note == 0 || !realVerse(verse) || !writable() || empty_) return false;
   VerseKey key(verse, note);
   const std::int32_t found = byVerse_.find(key.bytes);
   for (std::int32_t i = 0; i < found; ++i) {

@@ -162,8 +162,9 @@ class NoteStore {
 
   // Attaches the note with this subject to verse: attachVerse(findSubject(subject), verse).
   bool attachBySubject(const VerseRef& verse, std::string_view subject);
-  // False when note is 0, already attached to verse, or the store is not
-  // available.
+  // False when note is 0, verse is none of the tables' (book 1 to 66,
+  // chapter and verse from 1), the note is already attached to verse, or the
+  // store is not available.
   bool attachVerse(NotePosition note, const VerseRef& verse);
   // Detaches the note with this subject from verse; false when it is not
   // attached there. The note is deleted with its last verse.

@@ -11,18 +11,13 @@ namespace tolvar {
 
 namespace {
 
-constexpr char kMagic[8] = {'t', 'o', 'l', 'v', 'j', 'n', 'l', '1'};
-constexpr std::size_t kHeaderSize = 28;
-constexpr std::size_t kRecordHeaderSize = 9;
+constexpr std::size_t kHeaderSize = kJournalHeaderSize;
+constexpr std::size_t kRecordHeaderSize = kJournalRecordHeaderSize;
 constexpr std::size_t kChecksumSize = 4;
-constexpr std::uint32_t kChecksumStart = 2166136261u;
 
-std::uint32_t checksum(const std::uint8_t* bytes, std::size_t size, std::uint32_t sum = kChecksumStart) {
-  for (std::size_t i = 0; i < size; ++i) {
-    sum ^= bytes[i];
-    sum *= 16777619u;
-  }
-  return sum;
+std::uint32_t checksum(const std::uint8_t* bytes, std::size_t size,
+                       std::uint32_t sum = kJournalChecksumStart) {
+  return journalChecksum(bytes, size, sum);
 }
 
 std::string journalPath(const std::string& folder) { return folder + "/" + kJournalName; }
@@ -67,6 +62,14 @@ struct RecoveryFiles {
 
 }  // namespace
 
+std::uint32_t journalChecksum(const std::uint8_t* bytes, std::size_t size, std::uint32_t sum) {
+  for (std::size_t i = 0; i < size; ++i) {
+    sum ^= bytes[i];
+    sum *= 16777619u;
+  }
+  return sum;
+}
+
 StoreJournal::~StoreJournal() { release(); }
 
 JournalRecovery StoreJournal::recover(const std::string& folder,
@@ -101,7 +104,7 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
   const bool whole = readFully(journal.get(), header, kHeaderSize, readFailed) == kHeaderSize;
   if (readFailed) return failed();
   // A header that is not whole was being written: no file was written yet.
-  if (whole && std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
+  if (whole && std::memcmp(header, kJournalMagic, sizeof kJournalMagic) == 0 &&
       loadU32(header + 24) == checksum(header, 24)) {
     const std::uint32_t headerSum = loadU32(header + 24);
     std::array<std::int32_t, kJournalFiles> oldSizes{};
@@ -184,7 +187,7 @@ bool StoreJournal::begin() {
   FileSystem& fs = fileSystem();
   for (auto& runs : kept_) runs.clear();
   std::uint8_t header[kHeaderSize] = {};
-  std::memcpy(header, kMagic, sizeof kMagic);
+  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
   for (std::size_t i = 0; i < kJournalFiles; ++i) {
     oldSizes_[i] = files_[i] ? files_[i]->fileSize() : 0;
     storeU32(header + 8 + 4 * i, static_cast<std::uint32_t>(oldSizes_[i]));

@@ -54,6 +54,14 @@ namespace tolvar {
 constexpr const char* kJournalName = "tolvar.jnl";
 constexpr std::size_t kJournalFiles = 4;
 constexpr std::int32_t kMaxJournalRecord = BufferedFile::kMaxCapacity;
+constexpr char kJournalMagic[8] = {'t', 'o', 'l', 'v', 'j', 'n', 'l', '1'};
+constexpr std::size_t kJournalHeaderSize = 28;
+constexpr std::size_t kJournalRecordHeaderSize = 9;
+constexpr std::uint32_t kJournalChecksumStart = 2166136261u;
+
+// The journal's checksum (FNV-1a, 32 bits) of size bytes, continued from sum.
+std::uint32_t journalChecksum(const std::uint8_t* bytes, std::size_t size,
+                              std::uint32_t sum = kJournalChecksumStart);
 
 // What became of a journal found beside the files.
 enum class JournalRecovery {

@@ -51,6 +51,19 @@ void UserDatabase::makeNoteEditor() {
   noteEditor_->setTitle(subject_, TitlePosition::topLeft);
 }
 
+bool UserDatabase::chargeList(std::size_t entries, std::size_t entryBytes) {
+  listCharge_ = programMemory().charge(entries * entryBytes);
+  if (listCharge_) return true;
+  dropList();
+  messageBox(kNoRoomForList);
+  return false;
+}
+
+void UserDatabase::dropList() {
+  list_.reset();
+  listCharge_.release();
+}
+
 void UserDatabase::saveNote() {
   if (!noteEditor_) return;
   (void)noteEditor_->save();  // the note editor's save only moves its text within the buffer
@@ -105,7 +118,7 @@ void UserDatabase::showAttachments(AttachmentKind kind) {
   const bool reuse = listKind_ == kind && !listStale_ && list_ &&
                      (kind == AttachmentKind::versesOfNote || verse_ == current);
   if (!reuse) {
-    list_.reset();
+    dropList();
     lastSelection_ = -1;
     listKind_ = kind;
     listStale_ = false;
@@ -114,7 +127,11 @@ void UserDatabase::showAttachments(AttachmentKind kind) {
       messageBox(kNoAttachedNotes);
       return;
     }
+    // Charged before it is filled: the count says how long it will be.
     list_ = std::make_unique<PickList>(kListTop, kListLeft, ItemOrder::sorted);
+    if (!chargeList(static_cast<std::size_t>(count),
+                    kind == AttachmentKind::versesOfNote ? kVerseListEntryBytes : kSubjectListEntryBytes))
+      return;
     store_.fillAttachmentList(*list_, count);
   }
   Key ended = kKeyEsc;
@@ -131,13 +148,16 @@ void UserDatabase::showAttachments(AttachmentKind kind) {
 }
 
 void UserDatabase::showAllNotes() {
-  list_.reset();
+  dropList();
   listStale_ = true;
   list_ = std::make_unique<PickList>(kListTop, kListLeft, ItemOrder::sorted);
   {
     const StatusScope wait(kAllNotesWait);
     store_.allSubjects(*list_);
   }
+  // Charged once filled: the store has no count of its subjects. A list the
+  // account refuses is not kept.
+  if (!chargeList(static_cast<std::size_t>(list_->items().count()), kSubjectListEntryBytes)) return;
   if (!list_->items().notEmpty()) {
     messageBox(kNoNotes);
     return;
@@ -173,7 +193,8 @@ void UserDatabase::createNote() {
   makeNoteEditor();
   host_.showDataDisplay();
   verse_ = host_.currentVerse();
-  noteEditor_->run(EditorMode::editAndStay);
+  // An editor without memory has said so; E edits the note once there is room.
+  if (noteEditor_->usable()) noteEditor_->run(EditorMode::editAndStay);
   // Stored even when its text stayed empty.
   noteEditor_->markModified();
   attachCurrentVerse();

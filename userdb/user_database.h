@@ -15,8 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/memory.h"
 #include "core/verse_ref.h"
 #include "editor/text_editor.h"
+#include "search/verse_item.h"
 #include "ui/keys.h"
 #include "ui/pick_list.h"
 #include "userdb/note_store.h"
@@ -27,6 +29,14 @@ constexpr char kNotesMenuLine[] = "<Esc> Create Edit Delete Attach Notes Verse L
 constexpr char kNotesHelpTopic[] = "Data Mode";
 constexpr char kSubjectPrompt[] = "Subject of note";
 constexpr char kAllNotesWait[] = "Please Wait...";
+// A note list grows with the notes stored, so it is charged to the program's
+// memory account while it is kept, as the search lists are: each entry its
+// item and room for its text (a subject, or a verse's reference). A list the
+// account refuses is "Out of memory" and is not shown.
+constexpr std::size_t kNoteListTextBytes = kSubjectBufferSize;
+constexpr std::size_t kSubjectListEntryBytes = sizeof(TextItem) + kNoteListTextBytes;
+constexpr std::size_t kVerseListEntryBytes = sizeof(VerseItem) + kNoteListTextBytes;
+constexpr char kNoRoomForList[] = "Out of memory";
 
 // What the notes commands need of the program.
 class NotesHost {
@@ -88,9 +98,11 @@ class UserDatabase {
   // saveNote, then attaches the open note to the current verse.
   void attachCurrentVerse();
   // The Notes (notes of the current verse) and Verse (verses of the open
-  // note) commands: the list, reused while nothing changed.
+  // note) commands: the list, reused while nothing changed; charged to the
+  // memory account while it is kept (kSubjectListEntryBytes or kVerseListEntryBytes
+  // an entry).
   void showAttachments(AttachmentKind kind);
-  // The List command: every subject.
+  // The List command: every subject (kSubjectListEntryBytes an entry).
   void showAllNotes();
 
   // --- state, for the display and for tests ------------------------------
@@ -117,6 +129,11 @@ class UserDatabase {
   void dropNoteEditor();
   // A note editor over the text buffer, titled with the subject.
   void makeNoteEditor();
+  // Charges the cached list's entries to the program's account; when it
+  // refuses, "Out of memory" and the list goes: false.
+  bool chargeList(std::size_t entries, std::size_t entryBytes);
+  // The cached list and its charge go.
+  void dropList();
 
   NotesHost& host_;
   // The verse the open note was last attached to, or whose notes the cached
@@ -127,6 +144,7 @@ class UserDatabase {
   NoteStore store_;
   bool listStale_ = false;
   std::unique_ptr<PickList> list_;
+  MemoryCharge listCharge_;  // what list_ is charged
   // Declared after the text buffer it works in, so that it goes first.
   std::unique_ptr<TextEditor> noteEditor_;
   AttachmentKind listKind_ = AttachmentKind::notesOfVerse;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures/fixtures.h"
@@ -93,6 +94,30 @@ inline void buildSampleDatabase() {
   std::string file, problem;
   ASSERT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
   store.closeStore();
+}
+
+// What the store answers: each note's text and verses, and the notes of the
+// sample verses in their order.
+struct Answers {
+  std::map<std::string, std::pair<std::string, std::vector<VerseRef>>> notes;
+  std::map<int, std::vector<std::string>> notesOfVerse;
+  bool operator==(const Answers&) const = default;
+};
+
+constexpr int kVersesAsked = 80;
+
+inline Answers answersOf(NoteStore& store) {
+  Answers answers;
+  for (const std::string& subject : store.subjects()) {
+    std::string name = subject, text;
+    EXPECT_TRUE(store.loadNote(name, text)) << subject;
+    answers.notes[subject] = {text, store.versesOf(subject)};
+  }
+  for (int i = 0; i < kVersesAsked; ++i) {
+    const std::int32_t count = store.countNotesAtVerse(sampleVerse(i));
+    for (std::int32_t k = 0; k < count; ++k) answers.notesOfVerse[i].push_back(store.subjectAtVerse(k));
+  }
+  return answers;
 }
 
 }  // namespace tolvar::testing

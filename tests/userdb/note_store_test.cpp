@@ -102,6 +102,23 @@ TEST_F(NoteStoreTest, DetachOnlyWhatTheNoteHolds) {
   EXPECT_EQ(store.countNotesAtVerse(john1_2), 1);
 }
 
+// A verse outside the book tables would give a key that the check of the
+// files refuses (and with it the whole database at the next open): such a
+// verse is not attached, and the files stay sound.
+TEST_F(NoteStoreTest, OnlyVersesOfTheTablesAreAttached) {
+  ASSERT_EQ(store.storeNote("Grace", "x"), StoreResult::stored);
+  const NotePosition grace = store.findSubject("Grace");
+  for (const VerseRef& outside : {VerseRef{0, 0, 0}, VerseRef{0, 1, 1}, VerseRef{67, 1, 1},
+                                  VerseRef{255, 0, 0}, VerseRef{43, 0, 1}, VerseRef{43, 3, 0}}) {
+    EXPECT_FALSE(store.attachVerse(grace, outside));
+    EXPECT_FALSE(store.attachBySubject(outside, "Grace"));
+  }
+  EXPECT_TRUE(store.attachVerse(grace, VerseRef{66, 255, 255}));
+  check();
+  EXPECT_EQ(store.countVersesOfNote("Grace"), 1);
+  reopen();
+}
+
 TEST_F(NoteStoreTest, TheLastVerseTakesTheNoteWithIt) {
   ASSERT_EQ(store.storeNote("Grace", "some text"), StoreResult::stored);
   ASSERT_TRUE(store.attachBySubject(john3_16, "Grace"));

@@ -1,12 +1,14 @@
 // The note store when the system fails it: every write of a change made to
-// fail in turn (plainly, after a short write, and as a full disk), the syncs
-// and reads too, and the closes when the store closes. The change is
-// reported as failed with one message, the store is unavailable and silent
-// from then on, and it writes nothing more.
+// fail in turn (plainly, after a short write, and as a full disk), the syncs,
+// reads, seeks, closes and the journal's deletion too, and the closes when
+// the store closes. The change is reported as failed with one message, the
+// store is unavailable and silent from then on, it writes nothing more, and
+// the database opens afterwards as before the change or as after it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +48,9 @@ struct CountingFaults : testing::FaultyFileSystem {
   }
   bool sync(FileHandle handle) override { return counted(FaultyFileSystem::sync(handle) ? 0 : -1) == 0; }
   bool close(FileHandle handle) override { return counted(FaultyFileSystem::close(handle) ? 0 : -1) == 0; }
+  bool remove(const std::string& path) override {
+    return counted(FaultyFileSystem::remove(path) ? 0 : -1) == 0;
+  }
   template <typename T>
   T counted(T result) {
     if (result < 0) ++failed;
@@ -80,6 +85,8 @@ const Fault faults[] = {
     {"sync", [](CountingFaults& fs, int k) { fs.failSyncsAfter = fs.syncs + k; }, EIO},
     {"read", [](CountingFaults& fs, int k) { fs.failReadsAfter = fs.reads + k; }, EIO},
     {"seek", [](CountingFaults& fs, int k) { fs.failSeeksAfter = fs.seeks + k; }, EIO},
+    {"close", [](CountingFaults& fs, int k) { fs.failClosesAfter = fs.closes + k; }, EIO},
+    {"remove", [](CountingFaults& fs, int k) { fs.failRemovesAfter = fs.removes + k; }, EIO},
 };
 
 // A change and whether it reported success.
@@ -142,8 +149,37 @@ std::string afterFailure(NoteStore& store, const CountingFaults& fs, const Recor
   return "";
 }
 
+// Opened afresh after a failed change, the database reads as before it or
+// as after it, never anything else, and no journal is left.
+std::string afterReopening(const testing::Answers& before, const testing::Answers& after) {
+  PosixFileSystem sound;
+  ScopedFileSystem installed(sound);
+  RecordingNotice notices;
+  ScopedNotice scoped(notices);
+  NoteStore store;
+  if (!store.openStore(".")) return "refused: " + (notices.messages.empty() ? "" : notices.messages[0]);
+  if (std::filesystem::exists(kJournalName)) return "the journal is still there";
+  const testing::Answers found = testing::answersOf(store);
+  if (found != before && found != after) return "neither as before nor as after the change";
+  return "";
+}
+
 TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
+  testing::Answers before;
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    before = testing::answersOf(store);
+  }
   for (const Change& change : changes()) {
+    testing::Answers after;
+    {
+      writeDatabase(base);
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_TRUE(change.run(store));
+      after = testing::answersOf(store);
+    }
     for (const Fault& fault : faults) {
       int k = 0;
       for (;; ++k) {
@@ -168,6 +204,7 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
         EXPECT_FALSE(done) << where;
         EXPECT_EQ(notices.messages, std::vector<std::string>{savedMessage(fault.error)}) << where;
         EXPECT_EQ(afterFailure(store, fs, notices), "") << where;
+        EXPECT_EQ(afterReopening(before, after), "") << where;
         if (::testing::Test::HasFailure()) return;
       }
       // Every change writes and syncs the files it wrote (a new text only

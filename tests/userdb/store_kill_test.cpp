@@ -21,35 +21,13 @@
 namespace tolvar {
 namespace {
 
+using testing::Answers;
+using testing::answersOf;
 using testing::DatabaseBytes;
 using testing::readDatabase;
 using testing::RecordingNotice;
 using testing::TempFolder;
 using testing::writeDatabase;
-
-// What the store answers: each note's text and verses, and the notes of the
-// sample verses in their order.
-struct Answers {
-  std::map<std::string, std::pair<std::string, std::vector<VerseRef>>> notes;
-  std::map<int, std::vector<std::string>> notesOfVerse;
-  bool operator==(const Answers&) const = default;
-};
-
-constexpr int kVersesAsked = 80;
-
-Answers answersOf(NoteStore& store) {
-  Answers answers;
-  for (const std::string& subject : store.subjects()) {
-    std::string name = subject, text;
-    EXPECT_TRUE(store.loadNote(name, text)) << subject;
-    answers.notes[subject] = {text, store.versesOf(subject)};
-  }
-  for (int i = 0; i < kVersesAsked; ++i) {
-    const std::int32_t count = store.countNotesAtVerse(testing::sampleVerse(i));
-    for (std::int32_t k = 0; k < count; ++k) answers.notesOfVerse[i].push_back(store.subjectAtVerse(k));
-  }
-  return answers;
-}
 
 // A file system that stops changing files after a number of such calls.
 struct CutOffFileSystem : testing::FaultyFileSystem {

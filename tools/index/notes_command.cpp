@@ -431,10 +431,11 @@ bool checkNotesFile(const std::string& bytes, const std::string& shownName, Scri
                     std::vector<StoredNote>& notes) {
   Json all;
   // The parser reports where a file is not JSON only with an exception: it
-  // is caught here and becomes the message.
+  // is caught here and becomes the message. Besides its parse errors it
+  // throws out_of_range for a number too large for a double (1E400).
   try {
     all = Json::parse(bytes);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     std::string reason = e.what();
     const std::size_t tag = reason.find("] ");
     if (tag != std::string::npos) reason.erase(0, tag + 2);
@@ -483,6 +484,23 @@ int importNotes(const std::string& file, const std::string& dir) {
   std::string bytes;
   if (!readNotesFile(file, shownName, bytes)) return kExitError;
   if (chdir(dir.c_str()) != 0) return fail("cannot enter " + dir + ": " + std::strerror(errno));
+  return importNotesText(bytes, shownName, dir);
+}
+
+// Writes the usage to standard output (asked for) or standard error.
+int usage(bool asked) {
+  if (!asked) {
+    std::fputs(kUsage, stderr);
+    return kExitError;
+  }
+  const bool written = std::fputs(kUsage, stdout) >= 0;
+  if (!closeStandardOutput() || !written) return fail(kWriteFailed);
+  return 0;
+}
+
+}  // namespace
+
+int importNotesText(const std::string& bytes, const std::string& shownName, const std::string& dir) {
   CommandNotice messages;
   CommandDataSet data;
   if (!data.open(dir)) return kExitError;
@@ -536,19 +554,6 @@ int importNotes(const std::string& file, const std::string& dir) {
          counted(static_cast<std::size_t>(attached), "verse") + " attached");
   return 0;
 }
-
-// Writes the usage to standard output (asked for) or standard error.
-int usage(bool asked) {
-  if (!asked) {
-    std::fputs(kUsage, stderr);
-    return kExitError;
-  }
-  const bool written = std::fputs(kUsage, stdout) >= 0;
-  if (!closeStandardOutput() || !written) return fail(kWriteFailed);
-  return 0;
-}
-
-}  // namespace
 
 int runNotesCommand(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);

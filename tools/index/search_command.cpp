@@ -19,7 +19,8 @@
 //
 // Exit status: 0 when a verse matched, 1 when none did, 2 for an error
 // (among them any write to standard output that fails: "cannot write the
-// results").
+// results", and a search that runs out of memory: "Search pattern too big
+// for memory").
 #include "tools/index/search_command.h"
 
 #include <unistd.h>
@@ -96,6 +97,9 @@ int runSearchCommand(int argc, char** argv) {
   const VerseRef back = lastVerse;
   const SearchContext context{words, text, front, back};
   startSearch(lists, context);
+  // A list that cannot be loaded was reported on standard error: no results
+  // short of verses pass for the whole answer.
+  if (lists.shortOfMemory) return kExitError;
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   ResultOutput output(stdout);
   VerseRef verse = firstVerse;
@@ -108,6 +112,7 @@ int runSearchCommand(int argc, char** argv) {
     appendVerseLine(verse, text, terminal, line);
     if (!output.add(line)) return fail(kWriteFailed);
   }
+  if (lists.shortOfMemory) return kExitError;
   if (countOnly && !output.add(std::to_string(matches) + "\n")) return fail(kWriteFailed);
   const bool finished = output.finish();
   if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
