@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 #include "core/notice.h"
@@ -19,8 +20,9 @@ extern char** environ;
 
 namespace tolvar {
 
-FileChannel::FileChannel(const std::string& path) {
+FileChannel::FileChannel(const std::string& path) : diskFile_(true) {
   handle_ = fileSystem().open(path, kOpenWrite | kOpenCreate | kOpenAppend);
+  if (handle_ == kNoFile) fileError_ = errno != 0 ? errno : EIO;
 }
 
 FileChannel::FileChannel(Printer, StopPoll shouldStop) : shouldStop_(std::move(shouldStop)) {
@@ -86,10 +88,15 @@ void FileChannel::finish() {
   // The rest of the line goes out if it can; a failure has nothing left to stop.
   if (!line_.empty()) (void)writeBytes(line_);
   line_.clear();
-  // A failed close of the output file has nothing left to undo: every
-  // line was handed over, and a failed write ended the run already.
-  if (handle_ != kNoFile) fileSystem().close(handle_);
+  // A close can be where the system reports a write it took earlier and
+  // could not carry out (a full disk over the network, say).
+  if (handle_ != kNoFile && !fileSystem().close(handle_) && fileError_ == 0)
+    fileError_ = errno != 0 ? errno : EIO;
   handle_ = kNoFile;
+  if (diskFile_ && fileError_ != 0 && !quiet_) {
+    notice().message(kOutputFileFailedMessage + std::string(std::strerror(fileError_)));
+  }
+  diskFile_ = false;                               // reported once
   if (spoolerSocket_ >= 0) close(spoolerSocket_);  // the spooler sees the end of its input
   spoolerSocket_ = -1;
   if (spooler_ > 0) waitForSpooler();
@@ -175,6 +182,7 @@ WriteResult FileChannel::writeSpoolerBytes(std::string_view bytes) {
 WriteResult FileChannel::writeFileBytes(std::string_view bytes) {
   const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
   if (done == bytes.size()) return WriteResult::ok;
+  if (fileError_ == 0) fileError_ = errno != 0 ? errno : EIO;
   // A write that stopped part way (a full disk, a file-size limit) is cut
   // off again, so the file ends on the last whole line. If that fails too
   // there is nothing left to try: the write has failed either way.

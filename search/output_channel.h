@@ -49,6 +49,9 @@ constexpr int kFileLineWidth = 80;
 constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
 // The message when none of them is on PATH.
 constexpr char kNoSpoolerMessage[] = "No printer spooler (lpr or lp) found";
+// The start of the message when a disk file could not be written (the
+// system's reason follows).
+constexpr char kOutputFileFailedMessage[] = "Unable to write output file: ";
 // While the spooler takes no more input, or has not ended after its input
 // was closed, the printer channel waits this many milliseconds at a time and
 // asks its stop poll in between.
@@ -72,7 +75,7 @@ class FileChannel : public OutputChannel {
   // No handle: every write fails.
   FileChannel() = default;
   // A disk file opened for writing with appending (created when missing);
-  // no handle when it cannot be opened.
+  // no handle when it cannot be opened (finish reports that).
   explicit FileChannel(const std::string& path);
   // Selects the printer constructor.
   struct Printer {};
@@ -97,9 +100,13 @@ class FileChannel : public OutputChannel {
   // meanwhile. A stopped spooler is ended with SIGTERM (SIGKILL after
   // kSpoolerTermGraceMs). A spooler that was not stopped and failed is
   // reported through the notice: "Printing failed: lpr exited with status
-  // 1", "Printing failed: lpr ended by signal 9". Afterwards the channel
-  // has no handle. Does nothing the second time. Call it where asking and
-  // reporting are welcome (the destructor does neither).
+  // 1", "Printing failed: lpr ended by signal 9". So is a disk file that
+  // could not be opened, or whose write or close failed:
+  // kOutputFileFailedMessage and the reason ("Unable to write output file:
+  // No space left on device"); the file then holds the whole lines written
+  // before the failure. Afterwards the channel has no handle. Does nothing
+  // the second time. Call it where asking and reporting are welcome (the
+  // destructor does neither).
   void finish();
   // True once shouldStop asked for the output to stop.
   bool stopped() const { return stopped_; }
@@ -133,6 +140,8 @@ class FileChannel : public OutputChannel {
   std::string failureMessage(std::string_view what) const;
 
   FileHandle handle_ = kNoFile;  // a disk file
+  bool diskFile_ = false;        // made for a disk file, opened or not
+  int fileError_ = 0;            // the errno of the disk file's first failure; 0: none
   int spoolerSocket_ = -1;       // our end of the spooler's standard input
   pid_t spooler_ = -1;           // also the id of its process group
   std::string spoolerName_;      // "lpr" or "lp", for the messages

@@ -96,6 +96,7 @@ void Shell::outputMenu() {
       if (askFileName(mainKeys, kOutputFileCaption, kOutputExtension, name)) {
         FileChannel file{std::string(name)};
         runOutput(file, Pacing::atOnce);
+        file.finish();  // closes the file and reports a failed write or close
       }
       break;
     }

@@ -1,6 +1,7 @@
 // Putting a built data set into its folder: the alternating sets of book file
 // names, the user's files left alone, and a folder left exactly as it was
-// when any step fails or the build is killed.
+// when any step fails or the build is killed, also as the build command
+// reports it.
 #include "tools/index/data_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "core/concordance.h"
 #include "tests/fixtures/fixtures.h"
+#include "tools/index/build_command.h"
 #include "tools/index/indexer.h"
 
 namespace tolvar {
@@ -266,6 +268,78 @@ TEST(DataFolder, AFailureAtAnyStepLeavesTheFolderExactlyAsItWas) {
       if (kind.failAfter == &FaultyFileSystem::failSyncsAfter) {
         EXPECT_EQ(failures, kBookTableSize + 2);
       }
+    }
+  }
+}
+
+// tolvar-index build with each write, sync, rename and close failing in
+// turn, into a new folder and over an old set: the command fails with a line
+// that names the input and leaves the folder exactly as it was, or, for a
+// call after the switch, succeeds with a warning and the new set in place.
+// Either way the next build works.
+TEST(DataFolder, EveryFailingCallOfTheBuildCommandLeavesTheOldSetOrTheNew) {
+  for (const Start& start : {kStarts[0], kStarts[1]}) {
+    SCOPED_TRACE(start.what);
+    TempFolder folder;
+    std::string text;
+    for (const std::string& line : kNewText) text += line + "\n";
+    writeFile("new.txt", text);
+    const std::string dir = folder.file("data");
+    prepare(start, dir);
+    const bool existed = fs::exists(dir);
+    const Snapshot before = snapshot(dir);
+    {
+      testing::CapturedStandardError err;
+      ASSERT_EQ(runBuildCommand("new.txt", dir), 0) << err.text();
+    }
+    ASSERT_EQ(decodeAll(dir), decoded(kNewText));
+    const Snapshot after = snapshot(dir);
+    for (const testing::FileCall kind : testing::kSaveCalls) {
+      const int failures = testing::failEachCallInTurn(kind, [&](FaultyFileSystem& faulty, int) {
+        restore(dir, before);
+        if (!existed) fs::remove_all(dir);
+        faulty.realSync = false;
+        int status = -1;
+        std::string messages;
+        {
+          testing::CapturedStandardError err;
+          ScopedFileSystem scoped(faulty);
+          status = runBuildCommand("new.txt", dir);
+          messages = err.text();
+        }
+        if (!faulty.nthFailed()) {
+          EXPECT_EQ(status, 0);
+          EXPECT_EQ(messages, "");
+          EXPECT_EQ(snapshot(dir), after);
+          return;
+        }
+        if (status == kBuildFailed) {
+          EXPECT_EQ(messages.rfind("tolvar-index: new.txt: cannot ", 0), 0u) << messages;
+          EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+          EXPECT_EQ(fs::exists(dir), existed);
+          EXPECT_EQ(snapshot(dir), before) << messages;
+        } else {
+          EXPECT_EQ(status, 0);
+          EXPECT_EQ(messages.rfind("tolvar-index: warning: cannot ", 0), 0u) << messages;
+          EXPECT_EQ(snapshot(dir), after) << messages;
+        }
+        FaultyFileSystem sound;
+        sound.realSync = false;
+        testing::CapturedStandardError err;
+        ScopedFileSystem scoped(sound);
+        EXPECT_EQ(runBuildCommand("new.txt", dir), 0) << err.text();
+        EXPECT_EQ(decodeAll(dir), decoded(kNewText));
+        EXPECT_EQ(snapshot(dir).size(), after.size());  // the user's files and one set
+      });
+      // 66 book files and bible.ind are written, synced and closed; the
+      // folder is synced and closed twice; bible.ind is renamed into place;
+      // the input is closed, and so is the old bible.ind after its book
+      // file list was read.
+      const int expected = kind == testing::FileCall::write    ? kBookTableSize + 1
+                           : kind == testing::FileCall::sync   ? kBookTableSize + 3
+                           : kind == testing::FileCall::rename ? 1
+                                                               : kBookTableSize + 4 + (existed ? 1 : 0);
+      EXPECT_EQ(failures, expected) << testing::fileCallName(kind);
     }
   }
 }

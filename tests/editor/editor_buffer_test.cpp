@@ -430,6 +430,99 @@ TEST(EditorFiles, SavingKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(readAll("real.DOC"), "Qtext");
 }
 
+// Each write, sync, rename and close of a save failing in turn, for a file
+// that was there, a file the editor created, and a symbolic link to a file in
+// another folder: the message, the text still marked, the file on disk the
+// old one or the new one with its permissions and its link, no temporary
+// file in either folder, and the next save writing the text.
+TEST(EditorFiles, EveryFailingCallOfASaveIsShownAndKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    const char* name;    // what the editor opens
+    const char* target;  // the file that holds the text
+    int mode;            // the target's permissions; 0: a new file's
+  };
+  const Case cases[] = {
+      {"a file that was there", "f.DOC", "f.DOC", 0640},
+      {"a new file", "new.DOC", "new.DOC", 0},
+      {"a symbolic link", "link.DOC", "real/target.DOC", 0600},
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  constexpr std::size_t kWritePiece = 64;  // so a save takes several writes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenHarness h;
+    ASSERT_EQ(::mkdir("real", 0755), 0);
+    const bool linked = std::string(c.name) != c.target;
+    if (c.mode != 0) {
+      h.writeFile(c.target, "old text\n");
+      ASSERT_EQ(::chmod(c.target, static_cast<mode_t>(c.mode)), 0);
+    }
+    if (linked) {
+      ASSERT_EQ(::symlink(c.target, c.name), 0);
+    }
+    const mode_t mode = c.mode != 0 ? static_cast<mode_t>(c.mode) : 0644 & ~mask;
+    TextEditor editor(60, keyboard());
+    editor.setFileName(c.name);
+    h.type(c.mode == 0 ? "<Enter>y" : "<Enter>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::display); })) << h.dump();
+    ASSERT_TRUE(editor.textLoaded());
+    const std::vector<std::string> here = testing::namesIn("."), there = testing::namesIn("real");
+    // What is on disk is the old text or the new one, whole, in the file
+    // it was in.
+    auto expectFile = [&](const std::string& text) {
+      EXPECT_EQ(readAll(c.target), text);
+      struct stat st;
+      ASSERT_EQ(::lstat(c.name, &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), linked);
+      ASSERT_EQ(::stat(c.target, &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(testing::namesIn("."), here);
+      EXPECT_EQ(testing::namesIn("real"), there);
+    };
+    int round = 0;
+    for (const testing::FileCall kind : testing::kSaveCalls) {
+      const int failures = testing::failEachCallInTurn(kind, [&](testing::FaultyFileSystem& fs, int) {
+        const std::string old = readAll(c.target);
+        // A new text of the same length each time, so that every save
+        // makes as many calls.
+        const std::string words = repeat("word ", 40) + std::to_string(1000 + ++round);
+        ASSERT_TRUE(editor.setText(words + "\r\n"));
+        editor.markModified();
+        const std::string fresh = words + "\n";  // as the LF file writes it
+        fs.shortWrite = kWritePiece;
+        bool saved = false;
+        h.type("");
+        bool returned;
+        {
+          ScopedFileSystem scoped(fs);
+          returned = h.run([&] { saved = editor.save(); });
+        }
+        if (!fs.nthFailed()) {
+          EXPECT_TRUE(returned && saved) << h.dump();
+          EXPECT_FALSE(editor.modified());
+          expectFile(fresh);
+          return;
+        }
+        // The message box waits for a key.
+        EXPECT_FALSE(returned);
+        EXPECT_TRUE(h.screen().contains("Cannot save file with that name : Press any key")) << h.dump();
+        EXPECT_TRUE(editor.modified());
+        expectFile(old);
+        ASSERT_TRUE(h.run([&] { saved = editor.save(); })) << h.dump();
+        EXPECT_TRUE(saved);
+        expectFile(fresh);
+      });
+      const std::size_t size = readAll(c.target).size();
+      EXPECT_EQ(failures, kind == testing::FileCall::write
+                              ? static_cast<int>((size + kWritePiece - 1) / kWritePiece)
+                              : 1)
+          << testing::fileCallName(kind);
+    }
+  }
+}
+
 TEST(EditorFiles, ShiftF9ThenEscIsNotWrittenBack) {
   ScreenHarness h;
   h.writeFile("c.DOC", "clean");

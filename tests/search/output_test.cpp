@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -273,6 +276,75 @@ TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
                 WriteResult::failed);
     }
     EXPECT_EQ(readText(path), c.expected);
+  }
+}
+
+// Output to a disk file with each write, sync, rename and close failing in
+// turn, into a new file and appended to a file that was there: finish
+// reports the failure once, the file holds what it held and whole lines of
+// the output (all of them when only the close failed), and the next output
+// to it works.
+TEST(OutputChannels, EveryFailingCallOfAFileOutputIsReportedAndLeavesWholeLines) {
+  DataSet data(kOutputBible);
+  ASSERT_TRUE(data.ok());
+  OutputSettings settings;
+  // Verses of one book: its file, opened by the first run, stays open, so
+  // the output file's close is the only one of a run.
+  const VerseRef verses[] = {{43, 3, 16}, {43, 3, 17}, {43, 4, 1}};
+  // Writes the verses until one fails, then finishes.
+  auto write = [&](const std::string& path) {
+    FileChannel file(path);
+    for (const VerseRef& verse : verses)
+      if (showCurrentVerse(verse, file, settings, data.text(), Highlighting{}) == WriteResult::failed) break;
+    file.finish();
+  };
+  const std::string whole = data.folder().file("whole.out");
+  write(whole);
+  const std::string full = readText(whole);
+  ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 10);  // John 3:16 takes two lines
+  const std::string failed = std::string(kOutputFileFailedMessage) + std::strerror(EIO);
+  for (const std::string old : {"", "old line\n"}) {
+    SCOPED_TRACE(old.empty() ? "a new file" : "appended");
+    const std::string path = data.folder().file("out.out");
+    for (const FileCall kind : kSaveCalls) {
+      const int failures = failEachCallInTurn(kind, [&](FaultyFileSystem& fs, int) {
+        std::remove(path.c_str());
+        if (!old.empty()) writeFile(path, old);
+        const std::vector<std::string> names = namesIn(data.folder().path());
+        RecordingNotice notices;
+        {
+          ScopedNotice scopedNotice(notices);
+          ScopedFileSystem scoped(fs);
+          write(path);
+        }
+        const std::string after = readText(path);
+        EXPECT_EQ(namesIn(data.folder().path()).size(), names.size() + (old.empty() ? 1 : 0));
+        if (!fs.nthFailed()) {
+          EXPECT_EQ(notices.messages, std::vector<std::string>{});
+          EXPECT_EQ(after, old + full);
+          return;
+        }
+        EXPECT_EQ(notices.messages, std::vector<std::string>{failed});
+        ASSERT_EQ(after.substr(0, old.size()), old);
+        const std::string added = after.substr(old.size());
+        EXPECT_EQ(full.substr(0, added.size()), added);
+        EXPECT_TRUE(added.empty() || added.back() == '\n') << added;
+        if (kind == FileCall::close) {
+          EXPECT_EQ(added, full);
+        }
+        // The next output is appended whole.
+        RecordingNotice later;
+        ScopedNotice scopedLater(later);
+        write(path);
+        EXPECT_EQ(later.messages, std::vector<std::string>{});
+        EXPECT_EQ(readText(path), after + full);
+      });
+      // A write for each line; one close; no sync or rename.
+      EXPECT_EQ(failures, kind == FileCall::write   ? 10
+                          : kind == FileCall::close ? 1
+                                                    : 0)
+          << fileCallName(kind);
+    }
   }
 }
 

@@ -2,6 +2,11 @@
 // keys on the screen, and runs to a disk file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
 #include "ui/palette.h"
@@ -46,6 +51,57 @@ TEST(Output, AWriteErrorEndsTheRunAfterTheVerse) {
   EXPECT_EQ(fileText("tolvar.out"),
             "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n");
   EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+}
+
+// A Context run to a new disk file and one appended to a file that was
+// there, with each write, sync, rename and close failing in turn: the
+// message box says so, the file holds what it held and whole lines of the
+// run, and the session's next run is written whole. The closes of the book
+// files, which were only read, are left alone.
+TEST(Output, EveryFailingCallOfARunToADiskFileIsShown) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  s.menu("MT<Down>BF<End>BBBJ");  // the range Genesis 1:2 to Exodus 1:1
+  s.menu("OCD<Enter>y");
+  const std::string full = fileText("tolvar.out");
+  ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 15);  // five verses of three lines
+  const std::string failed = std::string(kOutputFileFailedMessage) + std::strerror(EIO) + " : Press any key";
+  for (const std::string old : {"", "old line\n"}) {
+    SCOPED_TRACE(old.empty() ? "a new file" : "appended");
+    // Only a new file is asked for.
+    const std::string run = old.empty() ? "OCD<Enter>y" : "OCD<Enter>";
+    for (const tolvar::testing::FileCall kind : tolvar::testing::kSaveCalls) {
+      const int failures = tolvar::testing::failEachCallInTurn(
+          kind,
+          [&](tolvar::testing::FaultyFileSystem& fs, int) {
+            std::remove("tolvar.out");
+            if (!old.empty()) tolvar::testing::writeFile("tolvar.out", old);
+            {
+              ScopedFileSystem scoped(fs);
+              s.menu(run);
+            }
+            const std::string after = fileText("tolvar.out");
+            if (!fs.nthFailed()) {
+              EXPECT_FALSE(s.screen().contains("Press any key")) << s.screen().dump();
+              EXPECT_EQ(after, old + full);
+              return;
+            }
+            EXPECT_TRUE(s.screen().contains(failed)) << s.screen().dump();
+            ASSERT_EQ(after.substr(0, old.size()), old);
+            const std::string added = after.substr(old.size());
+            EXPECT_EQ(full.substr(0, added.size()), added);
+            EXPECT_TRUE(added.empty() || added.back() == '\n') << added;
+            s.menu("OCD<Enter>");
+            EXPECT_FALSE(s.screen().contains("Press any key")) << s.screen().dump();
+            EXPECT_EQ(fileText("tolvar.out"), after + full);
+          },
+          tolvar::testing::CountedFiles::written);
+      EXPECT_EQ(failures, kind == tolvar::testing::FileCall::write   ? 15
+                          : kind == tolvar::testing::FileCall::close ? 1
+                                                                     : 0)
+          << fileCallName(kind);
+    }
+  }
 }
 
 TEST(Output, CancelledFileDialogWritesNothing) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tmux_file_limit_test.sh TOLVAR: tolvar under a file-size limit (ulimit -f)
 # in a real terminal. A long Output to a disk file stops at the limit
-# instead of ending the program: Alt-Q still quits with 0, the terminal is
+# instead of ending the program and says so ("Unable to write output file:
+# File too large"): Alt-Q still quits with 0, the terminal is
 # given back in its normal mode (a plain shell reads a typed line after it),
 # and tolvar.out ends on a whole line. Under a limit of 0 bytes, saving the
 # quick keys fails with its message and keeps the old tolvar.qck whole, with
@@ -45,6 +46,9 @@ expect "Output file"
 keys Enter
 expect "File does not exist, create : (y/n)?"
 keys y
+expect "Unable to write output file: File too large"
+keys Space
+expect_gone "Unable to write output file"
 expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
 keys M-q
 check_restored

@@ -1,10 +1,15 @@
 // Tests of `tolvar-index notes`: the Markdown and JSON exports, the import and
 // the round trip through it, the files it refuses without changing anything,
-// and the database held by another program. They run the real program on
-// databases that the test fills through the note store.
+// the database held by another program, and the import when the disk fails
+// it. They run the real program (the command's code in the test's process
+// where the file system is made to fail) on databases that the test fills
+// through the note store.
+#include "tools/index/notes_command.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +18,7 @@
 #include "core/notice.h"
 #include "core/verse_ref.h"
 #include "tests/fixtures/fixtures.h"
+#include "tools/index/command_support.h"
 #include "userdb/note_store.h"
 
 namespace tolvar::testing {
@@ -41,6 +47,7 @@ struct Note {
   std::string subject;
   std::string text;
   std::vector<VerseRef> verses;
+  bool operator==(const Note&) const = default;
 };
 
 // 39 characters in the code page ("Ü" is 0x9A), 40 bytes in UTF-8.
@@ -396,6 +403,116 @@ TEST_F(NotesCommand, NotesInUseAreNeitherReadNorWritten) {
   }
   writer.closeStore();
   EXPECT_EQ(databaseFiles(a_), before);
+}
+
+// The import run in this process, so that the file system can fail it:
+// its exit status and what it wrote to standard error.
+struct ImportRun {
+  int status = -1;
+  std::string err;
+};
+
+ImportRun importInProcess(const std::string& file, const std::string& dir) {
+  std::vector<std::string> args = {"notes", "--import", file, dir};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  const std::string back = std::filesystem::current_path().string();
+  ImportRun run;
+  {
+    CapturedStandardError err;
+    run.status = runNotesCommand(static_cast<int>(argv.size()), argv.data());
+    run.err = err.text();
+  }
+  std::filesystem::current_path(back);  // the command enters dir
+  return run;
+}
+
+// The import with each write, sync, rename and close of the database's
+// files (and its journal) failing in turn, the files only read left alone:
+// the command fails with the store's message and its own line on where it
+// stopped, never with a success; the database opens, passes its check and
+// holds the notes as before the import (after it when only closing failed),
+// and the import run again stores every note. Reading the notes file failing
+// is reported before anything changes.
+TEST_F(NotesCommand, EveryFailingCallOfAnImportIsReported) {
+  const std::vector<Note> before = {{"Grace", "old\r\n", {john1_1}}, {"Other", "kept\r\n", {genesis1_1}}};
+  fill(a_, before);
+  const DatabaseFiles base = databaseFiles(a_);
+  const std::vector<Note> old = stored(a_);
+  const std::string file = folder_.file("notes.json");
+  writeFile(file, R"([
+    {"subject": "Grace", "verses": ["John 1:1", "Genesis 1:1"], "text": "new\nlines\n"},
+    {"subject": "Hope", "verses": ["John 1:2", "John 1:3", "Genesis 1:2"], "text": ")" +
+                      std::string(3000, 'h') + R"("},
+    {"subject": "Faith", "verses": ["1 John 1:1"], "text": "by hearing"}])");
+  fill(b_, before);
+  ASSERT_EQ(importInProcess(file, b_).status, 0);
+  const std::vector<Note> after = stored(b_);
+  ASSERT_EQ(after.size(), 4u);
+  auto restore = [&] {
+    for (const auto& [name, bytes] : base) writeFile(a_ + "/" + name, bytes);
+  };
+  const std::string imported = "tolvar-index: " + file + ": 3 notes imported into " + a_;
+  // What a failed import writes: the store's message, then one of these.
+  std::vector<std::string> failedImport = {
+      "the import of " + file + " failed after its last note, as the notes were written to the disk; " +
+          "nothing was imported",
+      "closing the notes database failed after the notes of " + file + " were stored"};
+  for (int note = 1; note <= 3; ++note)
+    failedImport.push_back("the import stopped at note " + std::to_string(note) + " of " + file +
+                           "; nothing was imported");
+  auto failedAsExpected = [&](const std::string& err) {
+    return std::any_of(failedImport.begin(), failedImport.end(), [&](const std::string& line) {
+      return err ==
+             "tolvar-index: The notes could not be saved: Input/output error\ntolvar-index: " + line + "\n";
+    });
+  };
+  for (const FileCall kind : kSaveCalls) {
+    const int failures = failEachCallInTurn(
+        kind,
+        [&](FaultyFileSystem& fs, int) {
+          restore();
+          ImportRun run;
+          {
+            ScopedFileSystem scoped(fs);
+            run = importInProcess(file, a_);
+          }
+          if (!fs.nthFailed()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err.rfind(imported, 0), 0u) << run.err;
+            EXPECT_EQ(stored(a_), after);
+            return;
+          }
+          // The store's message, then the command's own line on where the
+          // import failed.
+          EXPECT_EQ(run.status, kExitError);
+          EXPECT_TRUE(failedAsExpected(run.err)) << run.err;
+          // The notes as before the import, or after it when only closing
+          // failed, never a mix, and no journal left once the database was
+          // opened again.
+          const bool closing = run.err.find("closing the notes database") != std::string::npos;
+          EXPECT_EQ(stored(a_), closing ? after : old) << run.err;
+          EXPECT_FALSE(std::filesystem::exists(a_ + "/" + kJournalName));
+          const ImportRun again = importInProcess(file, a_);
+          EXPECT_EQ(again.status, 0) << again.err;
+          EXPECT_EQ(stored(a_), after);
+        },
+        CountedFiles::written);
+    // The store renames nothing.
+    EXPECT_EQ(failures > 0, kind != FileCall::rename) << fileCallName(kind) << " " << failures;
+  }
+  // The notes file cannot be read: nothing is opened in the folder.
+  restore();
+  FaultyFileSystem fs;
+  fs.failNth(FileCall::read, 1);
+  ImportRun run;
+  {
+    ScopedFileSystem scoped(fs);
+    run = importInProcess(file, a_);
+  }
+  EXPECT_EQ(run.status, kExitError);
+  EXPECT_EQ(run.err, "tolvar-index: cannot read " + file + ": Input/output error\n");
+  EXPECT_EQ(databaseFiles(a_), base);
 }
 
 TEST_F(NotesCommand, UsageAndFailedWrites) {

@@ -40,7 +40,12 @@
 // whole file is checked before the database is opened, its verses against
 // the data set in DIR; a file with any fault is refused with a line for each
 // faulty note (the first fault of each), and nothing is changed. A success is
-// reported in one line on standard error.
+// reported in one line on standard error. A read or write of the database
+// that fails while the notes are stored, or at the end when they are written
+// through to the disk, is reported by the store's message and a line on
+// where the import stopped, and nothing is imported; one that fails when the
+// database is closed afterwards by the store's message and a line that the
+// notes were stored. Both end with exit status 2.
 //
 // Export opens the database for reading (a shared lock) and import for
 // writing (an exclusive one), so neither runs while another program, tolvar
@@ -523,7 +528,12 @@ int importNotesText(const std::string& bytes, const std::string& shownName, cons
   }
   if (!store.available()) {
     // The store has said why. The import was one change, and the store undid
-    // all of it (or the next open does, if undoing failed too).
+    // all of it (or the next open does, if undoing failed too). When every
+    // note had gone into the files, writing them through to the disk at the
+    // end of the change failed.
+    if (done == notes.size())
+      return fail("the import of " + shownName +
+                  " failed after its last note, as the notes were written to the disk; nothing was imported");
     return fail("the import stopped at note " + std::to_string(done + 1) + " of " + shownName +
                 "; nothing was imported");
   }
@@ -533,7 +543,12 @@ int importNotesText(const std::string& bytes, const std::string& shownName, cons
     return fail("the import stopped at note " + std::to_string(done + 1) + " of " + shownName + "; the " +
                 std::to_string(done) + " before it are stored");
   }
+  // The change is on the disk now. Closing writes the indexes back once more:
+  // a failure there is reported too, though the notes are stored.
+  const int beforeClose = messages.count();
   store.closeStore();
+  if (messages.count() != beforeClose)
+    return fail("closing the notes database failed after the notes of " + shownName + " were stored");
   report(shownName + ": " + counted(notes.size(), "note") + " imported into " + dir + " (" +
          std::to_string(added) + " new, " + std::to_string(replaced) + " replaced), " +
          counted(static_cast<std::size_t>(attached), "verse") + " attached");
