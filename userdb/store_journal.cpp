@@ -15,11 +15,6 @@ constexpr std::size_t kHeaderSize = kJournalHeaderSize;
 constexpr std::size_t kRecordHeaderSize = kJournalRecordHeaderSize;
 constexpr std::size_t kChecksumSize = 4;
 
-std::uint32_t checksum(const std::uint8_t* bytes, std::size_t size,
-                       std::uint32_t sum = kJournalChecksumStart) {
-  return journalChecksum(bytes, size, sum);
-}
-
 std::string journalPath(const std::string& folder) { return folder + "/" + kJournalName; }
 
 // Has the system write the folder's entries (a name made or deleted) through
@@ -105,7 +100,7 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
   if (readFailed) return failed();
   // A header that is not whole was being written: no file was written yet.
   if (whole && std::memcmp(header, kJournalMagic, sizeof kJournalMagic) == 0 &&
-      loadU32(header + 24) == checksum(header, 24)) {
+      loadU32(header + 24) == journalChecksum(header, 24)) {
     const std::uint32_t headerSum = loadU32(header + 24);
     std::array<std::int32_t, kJournalFiles> oldSizes{};
     for (std::size_t i = 0; i < kJournalFiles; ++i)
@@ -128,7 +123,8 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
       got = readFully(journal.get(), record.data() + kRecordHeaderSize, rest, readFailed);
       if (readFailed) return failed();
       const std::size_t body = kRecordHeaderSize + static_cast<std::size_t>(length);
-      if (got < rest || loadU32(record.data() + body) != checksum(record.data(), body, headerSum)) break;
+      if (got < rest || loadU32(record.data() + body) != journalChecksum(record.data(), body, headerSum))
+        break;
       const FileHandle h = files.handles[file];
       if (h == kNoFile) continue;
       if (fs.seek(h, offset, SeekOrigin::begin) != offset) return failed();
@@ -192,7 +188,7 @@ bool StoreJournal::begin() {
     oldSizes_[i] = files_[i] ? files_[i]->fileSize() : 0;
     storeU32(header + 8 + 4 * i, static_cast<std::uint32_t>(oldSizes_[i]));
   }
-  headerSum_ = checksum(header, 24);
+  headerSum_ = journalChecksum(header, 24);
   storeU32(header + 24, headerSum_);
   if (journal_ != kNoFile) (void)fs.close(journal_);  // a journal left by a failed change is made anew
   journal_ = fs.open(journalPath(folder_), kOpenWrite | kOpenCreate | kOpenTruncate);
@@ -215,14 +211,6 @@ bool StoreJournal::commit() {
   return fs.remove(journalPath(folder_)) && syncFolder(folder_);
 }
 
-JournalRecovery StoreJournal::rollBack(int& error) {
-  active_ = false;
-  unsynced_ = false;
-  for (auto& runs : kept_) runs.clear();
-  closeJournal();
-  return recover(folder_, paths_, error);
-}
-
 bool StoreJournal::appendRecord(std::size_t file, std::int32_t start, const std::uint8_t* bytes,
                                 std::int32_t length) {
   std::vector<std::uint8_t> record(kRecordHeaderSize + static_cast<std::size_t>(length) + kChecksumSize);
@@ -231,7 +219,7 @@ bool StoreJournal::appendRecord(std::size_t file, std::int32_t start, const std:
   storeU32(record.data() + 5, static_cast<std::uint32_t>(length));
   std::memcpy(record.data() + kRecordHeaderSize, bytes, static_cast<std::size_t>(length));
   const std::size_t body = kRecordHeaderSize + static_cast<std::size_t>(length);
-  storeU32(record.data() + body, checksum(record.data(), body, headerSum_));
+  storeU32(record.data() + body, journalChecksum(record.data(), body, headerSum_));
   if (writeFully(journal_, record.data(), record.size()) != record.size()) return false;
   unsynced_ = true;
   return true;

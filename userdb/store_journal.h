@@ -104,9 +104,6 @@ class StoreJournal : public WriteGuard {
   // syncs the folder. False, with errno set, when either fails (the journal
   // may then still be there; the next open undoes the change).
   bool commit();
-  // Ends a change that failed: puts the old bytes back now, as recover does.
-  // The files' own handles must be closed (or abandoned) first.
-  JournalRecovery rollBack(int& error);
 
   // WriteGuard: keeps the old bytes the write replaces that are not kept
   // yet, and has the journal on the disk before the write goes ahead.

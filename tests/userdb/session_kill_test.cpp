@@ -71,7 +71,8 @@ Operation operationNumber(std::uint64_t n) {
   return op;
 }
 
-// Runs the operation on the store; what it does to the model, when given.
+// Runs the operation on the store; what it changes or not is for the model
+// (apply) to say.
 void run(const Operation& op, NoteStore& store) {
   switch (op.kind) {
     case Operation::store:
@@ -86,6 +87,7 @@ void run(const Operation& op, NoteStore& store) {
   }
 }
 
+// What the operation does to the database, in the model.
 void apply(const Operation& op, Model& model) {
   auto found = model.notes.find(op.subject);
   switch (op.kind) {
