@@ -223,7 +223,8 @@ WriteResult FileChannel::newLine() {
   line_.push_back('\n');
   // The buffer goes first when the line would make it overflow, and at
   // once when the line fills it (or is longer than it all by itself).
-  if (!buffer_.empty() && buffer_.size() + line_.size() > bufferSize_ && writeBuffer() == WriteResult::failed) {
+  if (!buffer_.empty() && buffer_.size() + line_.size() > bufferSize_ &&
+      writeBuffer() == WriteResult::failed) {
     line_.clear();
     return WriteResult::failed;
   }

@@ -173,11 +173,11 @@ class FileChannel : public OutputChannel {
   std::string spoolerName_;      // "lpr" or "lp", for the messages
   StopPoll shouldStop_;
   bool stopped_ = false;
-  bool quiet_ = false;  // in the destructor: no asking, no reports
+  bool quiet_ = false;   // in the destructor: no asking, no reports
   bool failed_ = false;  // a write failed or was stopped: nothing more goes out
   int column_ = 0;
-  std::string line_;                          // the line being written
-  std::string buffer_;                        // whole lines not yet handed to the system
+  std::string line_;                            // the line being written
+  std::string buffer_;                          // whole lines not yet handed to the system
   std::size_t bufferSize_ = kOutputBufferSize;  // how many bytes buffer_ gathers
 };
 
