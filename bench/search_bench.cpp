@@ -1,7 +1,8 @@
 // Benchmarks of the search engine on the King James data set: counting the
 // matches of a pattern over the whole Bible with the occurrence lists
 // already loaded (the matcher alone), and the Context output of the whole
-// Bible (31,102 verses, Expanded) through a file channel to a disk file.
+// Bible (31,102 verses, Expanded) through a file channel to a disk file,
+// with the number of write calls the run hands to the system.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/counting_file_system.h"
 #include "core/concordance.h"
 #include "core/notice.h"
 #include "search/output_channel.h"
@@ -95,17 +97,28 @@ void BM_ContextOutputOfTheBibleToADiskFile(benchmark::State& state) {
                 current,
                 nullptr,
                 hooks};
+  bench::CountingFileSystem counting;
+  const ScopedFileSystem scoped(counting);
   std::uintmax_t bytes = 0;
+  long writes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     fs::remove(file);
+    const long writesBefore = counting.writes;
+    state.ResumeTiming();
     {
       FileChannel channel(file.string());
       runOutput(run, channel, Pacing::atOnce);
+      channel.finish();
     }
+    state.PauseTiming();
+    writes = counting.writes - writesBefore;
     bytes = fs::file_size(file);
+    state.ResumeTiming();
   }
   fs::remove(file);
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["writes"] = static_cast<double>(writes);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_ContextOutputOfTheBibleToADiskFile)->Unit(benchmark::kMillisecond);

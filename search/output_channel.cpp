@@ -20,12 +20,16 @@ extern char** environ;
 
 namespace tolvar {
 
-FileChannel::FileChannel(const std::string& path) : diskFile_(true) {
+FileChannel::FileChannel(const std::string& path, std::size_t bufferSize)
+    : diskFile_(true), bufferSize_(bufferSize) {
+  buffer_.reserve(bufferSize_);
   handle_ = fileSystem().open(path, kOpenWrite | kOpenCreate | kOpenAppend);
   if (handle_ == kNoFile) fileError_ = errno != 0 ? errno : EIO;
 }
 
-FileChannel::FileChannel(Printer, StopPoll shouldStop) : shouldStop_(std::move(shouldStop)) {
+FileChannel::FileChannel(Printer, StopPoll shouldStop, std::size_t bufferSize)
+    : shouldStop_(std::move(shouldStop)), bufferSize_(bufferSize) {
+  buffer_.reserve(bufferSize_);
   std::string program;
   for (const char* name : kPrintSpoolers) {
     program = findOnPath(name);
@@ -85,9 +89,11 @@ FileChannel::~FileChannel() {
 }
 
 void FileChannel::finish() {
-  // The rest of the line goes out if it can; a failure has nothing left to stop.
-  if (!line_.empty()) (void)writeBytes(line_);
+  // The buffer and the rest of the line go out if they can; a failure is
+  // recorded for the report below and has nothing left to stop.
+  buffer_.append(line_);
   line_.clear();
+  (void)writeBuffer();
   // A close can be where the system reports a write it took earlier and
   // could not carry out (a full disk over the network, say).
   if (handle_ != kNoFile && !fileSystem().close(handle_) && fileError_ == 0)
@@ -151,10 +157,18 @@ void FileChannel::endSpooler(int& status) {
   }
 }
 
+WriteResult FileChannel::writeBuffer() {
+  if (buffer_.empty()) return writable() ? WriteResult::ok : WriteResult::failed;
+  const WriteResult result = writeBytes(buffer_);
+  buffer_.clear();
+  return result;
+}
+
 WriteResult FileChannel::writeBytes(std::string_view bytes) {
-  if (handle_ != kNoFile) return writeFileBytes(bytes);
-  if (spoolerSocket_ >= 0) return writeSpoolerBytes(bytes);
-  return WriteResult::failed;
+  if (!writable()) return WriteResult::failed;
+  const WriteResult result = handle_ != kNoFile ? writeFileBytes(bytes) : writeSpoolerBytes(bytes);
+  if (result == WriteResult::failed) failed_ = true;
+  return result;
 }
 
 WriteResult FileChannel::writeSpoolerBytes(std::string_view bytes) {
@@ -184,7 +198,7 @@ WriteResult FileChannel::writeFileBytes(std::string_view bytes) {
   if (done == bytes.size()) return WriteResult::ok;
   if (fileError_ == 0) fileError_ = errno != 0 ? errno : EIO;
   // A write that stopped part way (a full disk, a file-size limit) is cut
-  // off again, so the file ends on the last whole line. If that fails too
+  // off again, so the file ends with the last buffer written whole. If that fails too
   // there is nothing left to try: the write has failed either way.
   FileSystem& fs = fileSystem();
   const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
@@ -198,19 +212,28 @@ WriteResult FileChannel::writeText(std::string_view text) {
     if (newLine() == WriteResult::failed) return WriteResult::failed;
   }
   column_ += static_cast<int>(text.size());
-  if (!hasHandle()) return WriteResult::failed;
+  if (!writable()) return WriteResult::failed;
   line_.append(text);
   return WriteResult::ok;
 }
 
 WriteResult FileChannel::newLine() {
   column_ = 0;
-  if (!hasHandle()) return WriteResult::failed;
+  if (!writable()) return WriteResult::failed;
   line_.push_back('\n');
-  const WriteResult result = writeBytes(line_);
+  // The buffer goes first when the line would make it overflow, and at
+  // once when the line fills it (or is longer than it all by itself).
+  if (!buffer_.empty() && buffer_.size() + line_.size() > bufferSize_ &&
+      writeBuffer() == WriteResult::failed) {
+    line_.clear();
+    return WriteResult::failed;
+  }
+  buffer_.append(line_);
   line_.clear();
-  return result;
+  return buffer_.size() >= bufferSize_ ? writeBuffer() : WriteResult::ok;
 }
+
+WriteResult FileChannel::flush() { return writeBuffer(); }
 
 namespace {
 

@@ -1,11 +1,13 @@
 // Output channels: where verse output goes. A channel writes a piece of
-// text, ends the line and switches highlighting. FileChannel writes to a disk
-// file opened for appending or to the printer (the system's print spooler);
-// EditorChannel inserts into an editor through the TextInserter interface.
+// text, ends the line, switches highlighting and hands on what it holds.
+// FileChannel writes to a disk file opened for appending or to the printer
+// (the system's print spooler) through a buffer of its own; EditorChannel
+// inserts into an editor through the TextInserter interface.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,13 @@ class OutputChannel {
   virtual WriteResult newLine() = 0;
   // Switches highlighting of the following text on or off.
   virtual void highlight(bool on) = 0;
+  // Hands every whole line the channel holds to its destination (a channel
+  // that holds nothing does nothing). A run calls it at its end, however it
+  // ends, and before anything waits for the user, so that what is on the
+  // screen, in the file or with the spooler is everything written up to the
+  // last line end. failed: the channel has failed, now or before (it says
+  // why where it is finished); nothing more can be written to it.
+  virtual WriteResult flush() { return WriteResult::ok; }
 
  private:
   VerseRef lastVerseOutput_{};
@@ -45,6 +54,9 @@ class OutputChannel {
 
 // Characters on a line of a file or printer channel before it breaks.
 constexpr int kFileLineWidth = 80;
+// The bytes of whole lines a file or printer channel holds before it hands
+// them to the system in one write (a line longer than that goes alone).
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
 // The print spooler commands tried, in this order, for the printer.
 constexpr const char* kPrintSpoolers[] = {"lpr", "lp"};
 // The message when none of them is on PATH.
@@ -65,18 +77,23 @@ constexpr int kSpoolerTermGraceMs = 2000;
 using StopPoll = std::function<bool()>;
 
 // A disk file or the printer. A piece that would make the line longer than
-// kFileLineWidth starts a new line first. The line being written is kept and
-// handed to the system in one write when it ends (a system call per line,
-// not per word), so a failed write shows at the end of its line; a line that
-// reached a disk file only in part is cut off again, so the file always ends
-// on a whole line. Without a handle every write fails.
+// kFileLineWidth starts a new line first. The line being written is kept
+// until it ends; ended lines are gathered in a buffer of bufferSize bytes
+// (kOutputBufferSize; tests use less), which goes to the system in one write
+// when the next line would not fit, when the channel is flushed and when it
+// is finished. A buffer holds only whole lines, and one that reached a disk
+// file only in part is cut off again, so the file always ends on a whole
+// line: after a failure it holds what it held before plus the buffers
+// written whole before the failing one. After a failed write (or a stop)
+// nothing more is written and every write fails. Without a handle every
+// write fails.
 class FileChannel : public OutputChannel {
  public:
   // No handle: every write fails.
   FileChannel() = default;
   // A disk file opened for writing with appending (created when missing);
   // no handle when it cannot be opened (finish reports that).
-  explicit FileChannel(const std::string& path);
+  explicit FileChannel(const std::string& path, std::size_t bufferSize = kOutputBufferSize);
   // Selects the printer constructor.
   struct Printer {};
   // The printer: the first of kPrintSpoolers found on PATH, started
@@ -86,8 +103,9 @@ class FileChannel : public OutputChannel {
   // or it cannot be started ("Printing failed: lpr could not be started").
   // Writes to the spooler never block: while it takes no input the channel
   // waits kSpoolerPollMs at a time and asks shouldStop in between; true
-  // stops the output (every later write fails).
-  FileChannel(Printer, StopPoll shouldStop);
+  // stops the output (what the buffer held is dropped, every later write
+  // fails).
+  FileChannel(Printer, StopPoll shouldStop, std::size_t bufferSize = kOutputBufferSize);
   explicit FileChannel(Printer printer) : FileChannel(printer, StopPoll{}) {}
   // finish() if it was not called, but without asking shouldStop or
   // reporting anything: pending text the spooler does not take at once is
@@ -95,18 +113,18 @@ class FileChannel : public OutputChannel {
   // its input was closed is ended.
   ~FileChannel() override;
 
-  // Writes what the current line holds, then closes the file, or ends the
-  // spooler's input and waits for the spooler to end, asking shouldStop
-  // meanwhile. A stopped spooler is ended with SIGTERM (SIGKILL after
-  // kSpoolerTermGraceMs). A spooler that was not stopped and failed is
-  // reported through the notice: "Printing failed: lpr exited with status
-  // 1", "Printing failed: lpr ended by signal 9". So is a disk file that
-  // could not be opened, or whose write or close failed:
-  // kOutputFileFailedMessage and the reason ("Unable to write output file:
-  // No space left on device"); the file then holds the whole lines written
-  // before the failure. Afterwards the channel has no handle. Does nothing
-  // the second time. Call it where asking and reporting are welcome (the
-  // destructor does neither).
+  // Writes what the buffer and the current line hold, then closes the
+  // file, or ends the spooler's input and waits for the spooler to end,
+  // asking shouldStop meanwhile. A stopped spooler is ended with SIGTERM
+  // (SIGKILL after kSpoolerTermGraceMs). A spooler that was not stopped and
+  // failed is reported through the notice: "Printing failed: lpr exited
+  // with status 1", "Printing failed: lpr ended by signal 9". So is a disk
+  // file that could not be opened, or whose write (here or earlier) or
+  // close failed, once: kOutputFileFailedMessage and the reason of the
+  // first failure ("Unable to write output file: No space left on
+  // device"). Afterwards the channel has no handle. Does nothing the second
+  // time. Call it where asking and reporting are welcome (the destructor
+  // does neither).
   void finish();
   // True once shouldStop asked for the output to stop.
   bool stopped() const { return stopped_; }
@@ -118,14 +136,22 @@ class FileChannel : public OutputChannel {
 
   // Adds the piece to the line (ending the line first if it does not fit).
   WriteResult writeText(std::string_view text) override;
-  // Resets the column and writes the line with its line feed.
+  // Resets the column and ends the line with its line feed: it joins the
+  // buffer, which is written first when the line does not fit in it, and
+  // after it when the buffer is full.
   WriteResult newLine() override;
   // Files and the printer show no highlighting.
   void highlight(bool) override {}
+  // Writes the buffer (not the line being written, which goes once it ends).
+  WriteResult flush() override;
 
  private:
+  // True while writes can succeed: there is a handle, and no write failed.
+  bool writable() const { return hasHandle() && !failed_; }
+  // Writes the buffer and empties it; a failure sets failed_.
+  WriteResult writeBuffer();
   WriteResult writeBytes(std::string_view bytes);
-  // Writes to the disk file; a line written only in part is cut off again.
+  // Writes to the disk file; a write that went only in part is cut off again.
   WriteResult writeFileBytes(std::string_view bytes);
   // Writes to the spooler without blocking, asking shouldStop_ while it
   // takes nothing.
@@ -147,9 +173,12 @@ class FileChannel : public OutputChannel {
   std::string spoolerName_;      // "lpr" or "lp", for the messages
   StopPoll shouldStop_;
   bool stopped_ = false;
-  bool quiet_ = false;  // in the destructor: no asking, no reports
+  bool quiet_ = false;   // in the destructor: no asking, no reports
+  bool failed_ = false;  // a write failed or was stopped: nothing more goes out
   int column_ = 0;
-  std::string line_;  // the line being written, not yet handed to the system
+  std::string line_;                            // the line being written
+  std::string buffer_;                          // whole lines not yet handed to the system
+  std::size_t bufferSize_ = kOutputBufferSize;  // how many bytes buffer_ gathers
 };
 
 // What an editor offers to verse output: insertion at its cursor.

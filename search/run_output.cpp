@@ -16,6 +16,34 @@ void TimedDelay::slower() {
   if (milliseconds <= kMaxDelayMs - kSlowerStepMs) milliseconds += kSlowerStepMs;
 }
 
+namespace {
+
+// For the length of a run: every message goes to the notice that was
+// installed before it, once the channel has handed on what it holds, so
+// that while the user reads the message (and the program waits for a key)
+// the file or the spooler has every line written so far.
+class FlushingNotice : public Notice {
+ public:
+  explicit FlushingNotice(OutputChannel& channel) : channel_(channel), shown_(notice()), scoped_(*this) {}
+  FlushingNotice(const FlushingNotice&) = delete;
+  FlushingNotice& operator=(const FlushingNotice&) = delete;
+  void message(std::string_view text) override {
+    // A failed flush ends the run at its next write; the channel reports it.
+    (void)channel_.flush();
+    shown_.message(text);
+  }
+  void progressOpen(std::string_view caption) override { shown_.progressOpen(caption); }
+  void progressSet(int percent) override { shown_.progressSet(percent); }
+  void progressClose() override { shown_.progressClose(); }
+
+ private:
+  OutputChannel& channel_;
+  Notice& shown_;
+  ScopedNotice scoped_;  // installs this notice; last, so that shown_ is the one before
+};
+
+}  // namespace
+
 bool OutputRunHooks::showTimed(Pacing, const std::function<WriteResult()>& showCurrent) {
   return showCurrent() == WriteResult::ok;
 }
@@ -32,6 +60,7 @@ void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
     if (written == WriteResult::ok) lastWritten = run.currentVerse;
     return written;
   };
+  const FlushingNotice flushing(channel);
   const HookStatus status(run.hooks, "Cease Slower Faster Quit");
   switch (run.output.scope) {
     case OutputScope::context:
@@ -68,6 +97,9 @@ void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing) {
       break;
     }
   }
+  // Whatever ended the run (its end, a stop, a failure), the channel hands
+  // on what it holds; a failure is the channel's to report.
+  (void)channel.flush();
   run.currentVerse = lastWritten.value_or(before);
 }
 

@@ -41,6 +41,9 @@ struct TimedDelay {
 
 // What a run asks of the user interface. The defaults suit a run without a
 // screen: every verse is shown at once, no keys are read, there is no note.
+// A hook that waits for the user (a pause, a question) shows its message
+// through the notice: during a run every message is shown only after the
+// channel has been flushed.
 class OutputRunHooks {
  public:
   virtual ~OutputRunHooks() = default;
@@ -73,8 +76,11 @@ struct OutputRun {
 // the current verse once. Selected: the matches of the combined search, not
 // recorded in any history; "No active search chain" without generators; a
 // list that cannot be loaded ends the run (the shortage was reported). Note: the note's text as one piece
-// and a line end. A failed write or a false from showTimed ends the run. Afterwards the current verse is the
-// last verse the run wrote, or where it was before the run when it wrote none.
+// and a line end. A failed write or a false from showTimed ends the run. While the run goes on, every
+// message of the notice (the run's own, those of the layers below, the hooks') is shown after the
+// channel's flush, and the run's end, however it comes, flushes it too; a failed flush is the
+// channel's to report. Afterwards the current verse is the last verse the run wrote, or where it was
+// before the run when it wrote none.
 void runOutput(OutputRun& run, OutputChannel& channel, Pacing pacing);
 
 }  // namespace tolvar

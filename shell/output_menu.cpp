@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/notice.h"
 #include "shell/shell.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
@@ -166,7 +167,8 @@ bool Shell::showTimed(Pacing pacing, const std::function<WriteResult()>& showCur
         delay.slower();
         break;
       case scanCodeOf('c'):
-        messageBox("Waiting");
+        // Through the notice: the run flushes its channel before the wait.
+        notice().message("Waiting");
         break;
       default:
         break;

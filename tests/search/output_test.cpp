@@ -1,13 +1,16 @@
 // Tests of verse output: layouts, highlighting, pieces, the output channels
 // and output runs.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/notice.h"
@@ -230,122 +233,6 @@ TEST(OutputChannels, FailuresStopTheVerse) {
   EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, roomyChannel, settings, data.text(), Highlighting{}),
             WriteResult::ok);
   EXPECT_EQ(roomy.content.substr(0, 16), "Genesis 1:1 \r\n\r\n");
-
-  // A disk that fails after the first write (the reference line): the
-  // verse stops at the end of its text line.
-  FaultyFileSystem faulty;
-  faulty.failWritesAfter = 1;
-  ScopedFileSystem scoped(faulty);
-  {
-    FileChannel file(data.folder().file("fail.out"));
-    EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}),
-              WriteResult::failed);
-  }
-  EXPECT_EQ(readText(data.folder().file("fail.out")), "Genesis 1:1 \n");
-}
-
-// A line that reaches the disk only in part (the disk full, a file-size
-// limit) is cut off again: the file ends on the last whole line.
-TEST(OutputChannels, ALineWrittenInPartIsCutOff) {
-  DataSet data(kOutputBible);
-  ASSERT_TRUE(data.ok());
-  struct Case {
-    const char* what;
-    int failWritesAfter;
-    std::string expected;
-  };
-  // Writes of 10 bytes: the reference line "Genesis 1:1 \n" takes two, the
-  // text line six.
-  const std::vector<Case> cases = {
-      {"in the first line", 1, "old line\n"},
-      {"in the second line", 5, "old line\nGenesis 1:1 \n"},
-      {"at the start of the second line", 2, "old line\nGenesis 1:1 \n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = data.folder().file("short.out");
-    writeFile(path, std::string_view("old line\n"));
-    FaultyFileSystem faulty;
-    faulty.shortWrite = 10;
-    faulty.failWritesAfter = c.failWritesAfter;
-    {
-      ScopedFileSystem scoped(faulty);
-      FileChannel file(path);
-      OutputSettings settings;
-      EXPECT_EQ(showCurrentVerse(VerseRef{1, 1, 1}, file, settings, data.text(), Highlighting{}),
-                WriteResult::failed);
-    }
-    EXPECT_EQ(readText(path), c.expected);
-  }
-}
-
-// Output to a disk file with each write, sync, rename and close failing in
-// turn, into a new file and appended to a file that was there: finish
-// reports the failure once, the file holds what it held and whole lines of
-// the output (all of them when only the close failed), and the next output
-// to it works.
-TEST(OutputChannels, EveryFailingCallOfAFileOutputIsReportedAndLeavesWholeLines) {
-  DataSet data(kOutputBible);
-  ASSERT_TRUE(data.ok());
-  OutputSettings settings;
-  // Verses of one book: its file, opened by the first run, stays open, so
-  // the output file's close is the only one of a run.
-  const VerseRef verses[] = {{43, 3, 16}, {43, 3, 17}, {43, 4, 1}};
-  // Writes the verses until one fails, then finishes.
-  auto write = [&](const std::string& path) {
-    FileChannel file(path);
-    for (const VerseRef& verse : verses)
-      if (showCurrentVerse(verse, file, settings, data.text(), Highlighting{}) == WriteResult::failed) break;
-    file.finish();
-  };
-  const std::string whole = data.folder().file("whole.out");
-  write(whole);
-  const std::string full = readText(whole);
-  ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 10);  // John 3:16 takes two lines
-  const std::string failed = std::string(kOutputFileFailedMessage) + std::strerror(EIO);
-  for (const std::string old : {"", "old line\n"}) {
-    SCOPED_TRACE(old.empty() ? "a new file" : "appended");
-    const std::string path = data.folder().file("out.out");
-    for (const FileCall kind : kSaveCalls) {
-      const int failures = failEachCallInTurn(kind, [&](FaultyFileSystem& fs, int) {
-        std::remove(path.c_str());
-        if (!old.empty()) writeFile(path, old);
-        const std::vector<std::string> names = namesIn(data.folder().path());
-        RecordingNotice notices;
-        {
-          ScopedNotice scopedNotice(notices);
-          ScopedFileSystem scoped(fs);
-          write(path);
-        }
-        const std::string after = readText(path);
-        EXPECT_EQ(namesIn(data.folder().path()).size(), names.size() + (old.empty() ? 1 : 0));
-        if (!fs.nthFailed()) {
-          EXPECT_EQ(notices.messages, std::vector<std::string>{});
-          EXPECT_EQ(after, old + full);
-          return;
-        }
-        EXPECT_EQ(notices.messages, std::vector<std::string>{failed});
-        ASSERT_EQ(after.substr(0, old.size()), old);
-        const std::string added = after.substr(old.size());
-        EXPECT_EQ(full.substr(0, added.size()), added);
-        EXPECT_TRUE(added.empty() || added.back() == '\n') << added;
-        if (kind == FileCall::close) {
-          EXPECT_EQ(added, full);
-        }
-        // The next output is appended whole.
-        RecordingNotice later;
-        ScopedNotice scopedLater(later);
-        write(path);
-        EXPECT_EQ(later.messages, std::vector<std::string>{});
-        EXPECT_EQ(readText(path), after + full);
-      });
-      // A write for each line; one close; no sync or rename.
-      EXPECT_EQ(failures, kind == FileCall::write   ? 10
-                          : kind == FileCall::close ? 1
-                                                    : 0)
-          << fileCallName(kind);
-    }
-  }
 }
 
 // A fake print spooler on PATH (folder/bin, folder made when missing) that
@@ -520,6 +407,303 @@ TEST(OutputRun, ScopesAndTheirMessages) {
   settings.scope = OutputScope::note;
   runOutput(run, note, Pacing::atOnce);
   EXPECT_TRUE(note.all.empty());
+}
+
+// The output of a run, shown as the shell does: hooks that wait for the
+// user after some verses with a message (as the shell's Cease does) and may
+// stop the run; the Note scope gets a note of more than a line.
+class WaitingHooks : public OutputRunHooks {
+ public:
+  bool showTimed(Pacing, const std::function<WriteResult()>& showCurrent) override {
+    if (showCurrent() == WriteResult::failed) return false;
+    ++shown;
+    if (std::find(waitAfter.begin(), waitAfter.end(), shown) != waitAfter.end()) notice().message("Waiting");
+    return stopAfter == 0 || shown < stopAfter;
+  }
+  bool noteText(std::string& text) override {
+    text = std::string(90, 'n') + " and the rest.";
+    return true;
+  }
+  std::vector<int> waitAfter;  // verses (from 1) after which the run waits
+  int stopAfter = 0;           // verses after which the run stops; 0: never
+  int shown = 0;
+};
+
+// What a run to a disk file or the printer does, for the tests of the buffer.
+struct RunShape {
+  OutputScope scope = OutputScope::context;
+  Layout layout = Layout::expanded;
+  std::vector<int> waitAfter;
+  int stopAfter = 0;
+};
+
+// Runs the shape over the whole output Bible through the channel (the word
+// "world" searched for, for the Selected scope); the channel is not finished.
+void runShape(DataSet& data, const RunShape& shape, OutputChannel& channel) {
+  SearchLists lists;
+  addToList(lists.generators, data.word("world"), data.words());
+  OutputSettings settings;
+  settings.scope = shape.scope;
+  settings.layout = shape.layout;
+  VerseRef current{1, 1, 1};
+  WaitingHooks hooks;
+  hooks.waitAfter = shape.waitAfter;
+  hooks.stopAfter = shape.stopAfter;
+  const Range whole;  // the context refers to its marks
+  OutputRun run{whole.context(data), lists, settings, current, nullptr, hooks};
+  runOutput(run, channel, Pacing::atOnce);
+}
+
+// The file as a run of the shape leaves it, written through a buffer of
+// bufferSize bytes; a buffer of 1 byte writes each line as it ends, as the
+// channel did before it had a buffer.
+std::string fileOutput(DataSet& data, const RunShape& shape, std::size_t bufferSize) {
+  const std::string path = data.folder().file("reference.out");
+  std::remove(path.c_str());
+  FileChannel file(path, bufferSize);
+  runShape(data, shape, file);
+  file.finish();
+  return readText(path);
+}
+
+// The file system that notes the size of each write.
+class WriteSizes : public PosixFileSystem {
+ public:
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    sizes.push_back(count);
+    return PosixFileSystem::write(handle, source, count);
+  }
+  std::vector<std::size_t> sizes;
+};
+
+// The bytes of each scope and layout, through buffers of several sizes
+// (smaller than a line, a few lines, the program's), into a new file and
+// appended to one, are those written a line at a time; the buffer holds
+// whole lines, each write but the last at most the buffer's size (or a
+// single line longer than that), and the program's buffer takes a short run
+// in one write.
+TEST(BufferedOutput, TheBytesAreThoseOfOutputALineAtATime) {
+  DataSet data(kOutputBible);
+  ASSERT_TRUE(data.ok());
+  const std::vector<RunShape> shapes = {
+      {OutputScope::context, Layout::expanded, {}, 0},     {OutputScope::context, Layout::condensed, {}, 0},
+      {OutputScope::oneVerse, Layout::expanded, {}, 0},    {OutputScope::selected, Layout::expanded, {}, 0},
+      {OutputScope::selected, Layout::condensed, {}, 0},   {OutputScope::note, Layout::expanded, {}, 0},
+      {OutputScope::context, Layout::expanded, {2, 3}, 5},
+  };
+  const std::size_t bufferSizes[] = {7, 80, 200, kOutputBufferSize};
+  for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+    SCOPED_TRACE("shape " + std::to_string(shape));
+    RecordingNotice quiet;
+    ScopedNotice scopedNotice(quiet);
+    const std::string expected = fileOutput(data, shapes[shape], 1);
+    ASSERT_FALSE(expected.empty());
+    std::size_t longestLine = 0;
+    for (std::size_t start = 0, end = 0; start < expected.size(); start = end + 1) {
+      end = expected.find('\n', start);
+      longestLine = std::max(longestLine, end - start + 1);
+    }
+    for (const std::string old : {"", "old line\n"}) {
+      for (const std::size_t size : bufferSizes) {
+        SCOPED_TRACE(std::to_string(size) + (old.empty() ? " new" : " appended"));
+        const std::string path = data.folder().file("buffered.out");
+        std::remove(path.c_str());
+        if (!old.empty()) writeFile(path, old);
+        WriteSizes writes;
+        {
+          ScopedFileSystem scoped(writes);
+          FileChannel file(path, size);
+          runShape(data, shapes[shape], file);
+          file.finish();
+        }
+        EXPECT_EQ(readText(path), old + expected);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < writes.sizes.size(); ++i) {
+          offset += writes.sizes[i];
+          ASSERT_LE(offset, expected.size());
+          EXPECT_EQ(expected[offset - 1], '\n') << "write " << i;
+          if (i + 1 < writes.sizes.size()) {
+            EXPECT_LE(writes.sizes[i], std::max(size, longestLine)) << "write " << i;
+          }
+        }
+        if (size == kOutputBufferSize) {
+          EXPECT_EQ(writes.sizes.size(), shapes[shape].waitAfter.empty() ? 1u : 3u);
+        }
+      }
+    }
+  }
+}
+
+// Reads the file until it holds `expected` (a spooler writes what it is
+// given as it reads it) or a long time has passed; returns what it held.
+std::string readWhenItHolds(const std::string& path, const std::string& expected) {
+  constexpr int kPauseMs = 10;
+  constexpr int kMostPauses = 1000;
+  std::string text = readText(path);
+  for (int i = 0; i < kMostPauses && text != expected; ++i) {
+    poll(nullptr, 0, kPauseMs);
+    text = readText(path);
+  }
+  return text;
+}
+
+// A notice that notes, at each message, what the file (or the spooler's
+// copy) holds: for a disk file what is there, for a spooler what it has
+// received once it holds the expected bytes of that message.
+class FileAtEachMessage : public Notice {
+ public:
+  FileAtEachMessage(std::string path, std::vector<std::string> expected, bool spooler)
+      : path_(std::move(path)), expected_(std::move(expected)), spooler_(spooler) {}
+  void message(std::string_view text) override {
+    messages.emplace_back(text);
+    const std::size_t i = held.size();
+    held.push_back(spooler_ && i < expected_.size() ? readWhenItHolds(path_, expected_[i]) : readText(path_));
+  }
+  std::vector<std::string> messages;
+  std::vector<std::string> held;
+
+ private:
+  std::string path_;
+  std::vector<std::string> expected_;
+  bool spooler_;
+};
+
+// A run to a disk file or the printer that waits for the user after some
+// verses: at each wait the file (the spooler) has every verse written so
+// far, and when the run has ended, by a stop or at the end of its verses,
+// everything, before the channel is finished.
+TEST(BufferedOutput, EachWaitAndTheRunsEndFindEveryLineWritten) {
+  DataSet data(kOutputBible);
+  ASSERT_TRUE(data.ok());
+  struct Case {
+    RunShape shape;
+    bool printer;
+  };
+  const std::vector<Case> cases = {
+      {{OutputScope::context, Layout::expanded, {1, 3, 4}, 0}, false},
+      {{OutputScope::context, Layout::condensed, {2}, 5}, false},
+      {{OutputScope::context, Layout::expanded, {1, 3}, 4}, true},
+      {{OutputScope::selected, Layout::expanded, {1}, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer ? "printer" : "disk file") + ", waits " +
+                 std::to_string(c.shape.waitAfter.size()));
+    // What a run stopped after the verses of each wait writes, and the whole run.
+    std::vector<std::string> atWaits;
+    std::string whole;
+    {
+      RecordingNotice quiet;
+      ScopedNotice scopedNotice(quiet);
+      for (const int verses : c.shape.waitAfter) {
+        RunShape part = c.shape;
+        part.waitAfter = {};
+        part.stopAfter = verses;
+        atWaits.push_back(fileOutput(data, part, 1));
+      }
+      whole = fileOutput(data, c.shape, 1);
+    }
+    // In the data set's folder: the book files are read from the current folder.
+    const std::string name = "run" + std::to_string(&c - cases.data());
+    std::unique_ptr<FakeSpooler> spooler;
+    if (c.printer) spooler = std::make_unique<FakeSpooler>(data.folder().file(name), "lpr");
+    const std::string out =
+        c.printer ? data.folder().file(name) + "/printed" : data.folder().file(name + ".out");
+    FileAtEachMessage notice(out, atWaits, c.printer);
+    {
+      ScopedNotice scopedNotice(notice);
+      std::unique_ptr<FileChannel> channel = c.printer ? std::make_unique<FileChannel>(FileChannel::Printer{})
+                                                       : std::make_unique<FileChannel>(out);
+      ASSERT_TRUE(channel->hasHandle());
+      runShape(data, c.shape, *channel);
+      EXPECT_EQ(c.printer ? readWhenItHolds(out, whole) : readText(out), whole);
+      channel->finish();
+    }
+    EXPECT_EQ(notice.messages, std::vector<std::string>(atWaits.size(), "Waiting"));
+    EXPECT_EQ(notice.held, atWaits);
+    EXPECT_EQ(readText(out), whole);
+  }
+}
+
+// The n-th write call (n = 1, 2, ...) of a run that waits for the user fails,
+// with writes that take everything and ones that take 10 bytes at a time,
+// into a new file and appended to one; so does the file's close. The failure
+// is reported once, after the run's other messages, and the file holds what
+// it held and the buffers written whole before the failing one (all of the
+// run when only the close failed); the next run to it is appended whole.
+TEST(BufferedOutput, EveryFailingWriteOrCloseIsReportedOnceAndLeavesWholeBuffers) {
+  DataSet data(kOutputBible);
+  ASSERT_TRUE(data.ok());
+  constexpr std::size_t kBufferSize = 100;
+  const RunShape shape{OutputScope::context, Layout::expanded, {2, 3, 6}, 0};
+  const std::string failed = std::string(kOutputFileFailedMessage) + std::strerror(EIO);
+  // The whole run, and the size of each buffer it writes.
+  const std::string path = data.folder().file("out.out");
+  std::vector<std::size_t> buffers;
+  std::string full;
+  {
+    RecordingNotice quiet;
+    ScopedNotice scopedNotice(quiet);
+    WriteSizes writes;
+    ScopedFileSystem scoped(writes);
+    full = fileOutput(data, shape, kBufferSize);
+    buffers = writes.sizes;
+  }
+  ASSERT_GT(buffers.size(), 4u);
+  auto run = [&] {
+    FileChannel file(path, kBufferSize);
+    runShape(data, shape, file);
+    file.finish();
+  };
+  for (const std::size_t shortWrite : {std::size_t{0}, std::size_t{10}}) {
+    // The buffer each write call belongs to.
+    std::vector<std::size_t> bufferOfCall;
+    for (std::size_t b = 0; b < buffers.size(); ++b) {
+      const std::size_t calls = shortWrite == 0 ? 1 : (buffers[b] + shortWrite - 1) / shortWrite;
+      bufferOfCall.insert(bufferOfCall.end(), calls, b);
+    }
+    for (const std::string old : {"", "old line\n"}) {
+      for (const FileCall kind : {FileCall::write, FileCall::close}) {
+        SCOPED_TRACE(std::string(fileCallName(kind)) + ", short writes of " + std::to_string(shortWrite) +
+                     (old.empty() ? ", a new file" : ", appended"));
+        const int failures = failEachCallInTurn(
+            kind,
+            [&](FaultyFileSystem& fs, int n) {
+              std::remove(path.c_str());
+              if (!old.empty()) writeFile(path, old);
+              fs.shortWrite = shortWrite;
+              RecordingNotice notices;
+              {
+                ScopedNotice scopedNotice(notices);
+                ScopedFileSystem scoped(fs);
+                run();
+              }
+              const std::string after = readText(path);
+              if (!fs.nthFailed()) {
+                EXPECT_EQ(notices.messages, std::vector<std::string>(shape.waitAfter.size(), "Waiting"));
+                EXPECT_EQ(after, old + full);
+                return;
+              }
+              ASSERT_FALSE(notices.messages.empty());
+              EXPECT_EQ(notices.messages.back(), failed);
+              EXPECT_EQ(std::count(notices.messages.begin(), notices.messages.end(), failed), 1);
+              std::size_t kept = full.size();
+              if (kind == FileCall::write) {
+                kept = 0;
+                for (std::size_t b = 0; b < bufferOfCall[static_cast<std::size_t>(n - 1)]; ++b)
+                  kept += buffers[b];
+              }
+              EXPECT_EQ(after, old + full.substr(0, kept));
+              RecordingNotice later;
+              ScopedNotice scopedLater(later);
+              run();
+              EXPECT_EQ(std::count(later.messages.begin(), later.messages.end(), failed), 0);
+              EXPECT_EQ(readText(path), after + full);
+            },
+            CountedFiles::written);
+        EXPECT_EQ(failures, kind == FileCall::write ? static_cast<int>(bufferOfCall.size()) : 1);
+      }
+    }
+  }
 }
 
 // Hooks that stop after a number of verses and note the waits.

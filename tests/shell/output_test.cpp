@@ -39,18 +39,58 @@ TEST(Output, OneVerseExpandedToANewDiskFile) {
             "Genesis 1:2 \nAnd the earth was without form, and void. \n\n");
 }
 
-TEST(Output, AWriteErrorEndsTheRunAfterTheVerse) {
-  ShellSession s;
+// The whole Bible to a disk file whose second write fails: the message box
+// says so, the run ends in Genesis, not far past the first buffer, and the
+// file holds that buffer: whole lines, as near to kOutputBufferSize as a
+// line allows.
+TEST(Output, AWriteErrorEndsALongRunAndKeepsTheBuffersWrittenBefore) {
+  TOLVAR_REQUIRE_KJV();
+  ShellSession s{ShellSession::Kjv{}};
   ASSERT_TRUE(s.start());
   tolvar::testing::FaultyFileSystem files;
-  files.failWritesAfter = 2;  // the reference line and the text line of the first verse
+  files.failNth(tolvar::testing::FileCall::write, 2);
   {
     ScopedFileSystem scoped(files);
-    s.menu("OCD<Enter>y");
+    EXPECT_FALSE(s.menu("OCD<Enter>y"));
   }
-  EXPECT_EQ(fileText("tolvar.out"),
-            "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n");
-  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:1 ");
+  EXPECT_TRUE(s.screen().contains(std::string(kOutputFileFailedMessage) + std::strerror(EIO)))
+      << s.screen().dump();
+  EXPECT_EQ(files.callsOf(tolvar::testing::FileCall::write), 2);
+  const std::string text = fileText("tolvar.out");
+  EXPECT_LE(text.size(), kOutputBufferSize);
+  EXPECT_GT(text.size(), kOutputBufferSize - kFileLineWidth - 1);
+  EXPECT_EQ(text.substr(0, 13), "Genesis 1:1 \n");
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(s->currentVerse.book, 1);
+  EXPECT_GT(s->currentVerse.chapter, 1);
+}
+
+// A Context run to a disk file paused twice with Cease and stopped with Q:
+// at each pause (while the message box waits for its key) the file holds
+// every verse written so far, and after the stop all of them.
+TEST(Output, TheFileHoldsEveryVerseWrittenWhileTheRunWaits) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  std::vector<std::string> atWaits;
+  const std::size_t firstWait = s.harness.display().frames().size();
+  s.harness.display().setWaitObserver([&] { atWaits.push_back(fileText("tolvar.out")); });
+  // Cease after the first verse; two looks find no key (verses 2 and 3);
+  // Cease again, then Quit.
+  s.menu("OCD<Enter>yC<Space><Idle:2>C<Space>Q");
+  s.harness.display().setWaitObserver(nullptr);
+  const std::string verses[] = {
+      "Genesis 1:1 \nIn the beginning God created the heaven and the earth. \n\n",
+      "Genesis 1:2 \nAnd the earth was without form, and void. \n\n",
+      "Genesis 1:3 \nAnd God said, Let there be light: and there was light. \n\n",
+  };
+  std::vector<std::string> atCease;
+  const std::vector<ScreenImage>& frames = s.harness.display().frames();
+  ASSERT_EQ(frames.size(), firstWait + atWaits.size());
+  for (std::size_t i = 0; i < atWaits.size(); ++i)
+    if (frames[firstWait + i].contains("Waiting : Press any key")) atCease.push_back(atWaits[i]);
+  EXPECT_EQ(atCease, (std::vector<std::string>{verses[0], verses[0] + verses[1] + verses[2]}));
+  EXPECT_EQ(fileText("tolvar.out"), verses[0] + verses[1] + verses[2]);
+  EXPECT_EQ(referenceText(s->currentVerse), "Genesis 1:3 ");
 }
 
 // A Context run to a new disk file and one appended to a file that was
@@ -96,7 +136,8 @@ TEST(Output, EveryFailingCallOfARunToADiskFileIsShown) {
             EXPECT_EQ(fileText("tolvar.out"), after + full);
           },
           tolvar::testing::CountedFiles::written);
-      EXPECT_EQ(failures, kind == tolvar::testing::FileCall::write   ? 15
+      // The run's fifteen lines go to the file in one write, from its buffer.
+      EXPECT_EQ(failures, kind == tolvar::testing::FileCall::write   ? 1
                           : kind == tolvar::testing::FileCall::close ? 1
                                                                      : 0)
           << fileCallName(kind);

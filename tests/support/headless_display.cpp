@@ -119,6 +119,7 @@ void HeadlessDisplay::waitForInput(int timeoutMs) {
     return;
   }
   frames_.emplace_back(screenCells(), hardwareCursor());
+  if (waitObserver_) waitObserver_();
   while (!script_.empty() && script_.front().idle > 0) script_.pop_front();
   if (script_.empty()) throw ScriptExhausted();
   if (script_.front().hangUp) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/key_script.h"
@@ -76,6 +78,10 @@ class HeadlessDisplay : public Display {
   // The screen at each wait for a key, in order (the last one is the screen
   // of an unanswered wait when the script ran out).
   const std::vector<ScreenImage>& frames() const { return frames_; }
+  // Called at each wait for a key, when its frame is recorded and before the
+  // wait is answered, so that a test can look at what the program has done
+  // by then (the files it wrote, say); an empty function calls nothing.
+  void setWaitObserver(std::function<void()> observer) { waitObserver_ = std::move(observer); }
   // The screen as last presented.
   const ScreenImage& presented() const { return presented_; }
   // With recording on, every presented screen is kept (see presentedScreens).
@@ -106,6 +112,7 @@ class HeadlessDisplay : public Display {
 
   std::deque<ScriptStep> script_;
   std::vector<ScreenImage> frames_;
+  std::function<void()> waitObserver_;
   ScreenImage presented_;
   bool recordPresents_ = false;
   std::vector<ScreenImage> presentedScreens_;
