@@ -197,13 +197,15 @@ WriteResult FileChannel::writeFileBytes(std::string_view bytes) {
   const std::size_t done = writeFully(handle_, bytes.data(), bytes.size());
   if (done == bytes.size()) return WriteResult::ok;
   if (fileError_ == 0) fileError_ = errno != 0 ? errno : EIO;
-  // A write that stopped part way (a full disk, a file-size limit) is cut
-  // off again, so the file ends with the last buffer written whole. If that fails too
-  // there is nothing left to try: the write has failed either way.
+  // A write that stopped part way (a full disk, a file-size limit) keeps
+  // the whole lines it wrote and cuts the rest off again, so the file ends
+  // on the last whole line written. If that fails too there is nothing left
+  // to try: the write has failed either way.
+  const std::size_t lineEnd = bytes.substr(0, done).rfind('\n');
+  const std::size_t cut = lineEnd == std::string_view::npos ? done : done - lineEnd - 1;
   FileSystem& fs = fileSystem();
-  const std::int64_t length = done > 0 ? fs.size(handle_) : -1;
-  if (length >= static_cast<std::int64_t>(done))
-    fs.truncate(handle_, length - static_cast<std::int64_t>(done));
+  const std::int64_t length = cut > 0 ? fs.size(handle_) : -1;
+  if (length >= static_cast<std::int64_t>(cut)) fs.truncate(handle_, length - static_cast<std::int64_t>(cut));
   return WriteResult::failed;
 }
 

@@ -630,7 +630,7 @@ TEST(BufferedOutput, EachWaitAndTheRunsEndFindEveryLineWritten) {
 // is reported once, after the run's other messages, and the file holds what
 // it held and the buffers written whole before the failing one (all of the
 // run when only the close failed); the next run to it is appended whole.
-TEST(BufferedOutput, EveryFailingWriteOrCloseIsReportedOnceAndLeavesWholeBuffers) {
+TEST(BufferedOutput, EveryFailingWriteOrCloseIsReportedOnceAndLeavesWholeLines) {
   DataSet data(kOutputBible);
   ASSERT_TRUE(data.ok());
   constexpr std::size_t kBufferSize = 100;
@@ -686,11 +686,19 @@ TEST(BufferedOutput, EveryFailingWriteOrCloseIsReportedOnceAndLeavesWholeBuffers
               ASSERT_FALSE(notices.messages.empty());
               EXPECT_EQ(notices.messages.back(), failed);
               EXPECT_EQ(std::count(notices.messages.begin(), notices.messages.end(), failed), 1);
+              // A failed write keeps the buffers before it and the whole
+              // lines of the part of its own buffer that reached the file.
               std::size_t kept = full.size();
               if (kind == FileCall::write) {
+                const std::size_t call = static_cast<std::size_t>(n - 1);
+                const std::size_t buffer = bufferOfCall[call];
                 kept = 0;
-                for (std::size_t b = 0; b < bufferOfCall[static_cast<std::size_t>(n - 1)]; ++b)
-                  kept += buffers[b];
+                for (std::size_t b = 0; b < buffer; ++b) kept += buffers[b];
+                const std::size_t firstCall = static_cast<std::size_t>(
+                    std::find(bufferOfCall.begin(), bufferOfCall.end(), buffer) - bufferOfCall.begin());
+                const std::size_t reached = (call - firstCall) * shortWrite;
+                const std::size_t lineEnd = full.substr(kept, reached).rfind('\n');
+                if (lineEnd != std::string::npos) kept += lineEnd + 1;
               }
               EXPECT_EQ(after, old + full.substr(0, kept));
               RecordingNotice later;

@@ -4,8 +4,8 @@
 # instead of ending the program and says so ("Unable to write output file:
 # File too large"): Alt-Q still quits with 0, the terminal is
 # given back in its normal mode (a plain shell reads a typed line after it),
-# and tolvar.out holds the output's buffers written whole before the limit
-# (at least one) and ends on a whole line. Under a limit of 0 bytes, saving the
+# and tolvar.out holds every whole line of the output up to the limit,
+# which falls inside a buffer, and ends on a whole line. Under a limit of 0 bytes, saving the
 # quick keys fails with its message and keeps the old tolvar.qck whole, with
 # no temporary file left. Exits 77 (skipped) without tmux or without the
 # data set (TOLVAR_KJV_DIR).
@@ -17,7 +17,6 @@ source "$(dirname "$0")/../support/tmux_session.sh"
 # The limit in KiB (bash's unit for ulimit -f) for the Output run: two and
 # a half of the output's 64 KiB buffers.
 limit_kib=160
-buffer_bytes=65536
 
 # Starts tolvar under `ulimit -f $1`; when it ends the pane shows its exit
 # code and the terminal's mode, then runs a plain sh (no line editor of its
@@ -59,7 +58,7 @@ out="$work/tolvar.out"
 [ -s "$out" ] || fail "tolvar.out is empty or missing"
 size=$(stat -c %s "$out")
 [ "$size" -le $((limit_kib * 1024)) ] || fail "tolvar.out has $size bytes, more than the limit"
-[ "$size" -gt $((buffer_bytes - 81)) ] || fail "tolvar.out has $size bytes, less than a buffer"
+[ "$size" -gt $((limit_kib * 1024 - 81)) ] || fail "tolvar.out has $size bytes, not every whole line up to the limit"
 [ "$(tail -c 1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "tolvar.out does not end on a whole line"
 head -c 12 "$out" | grep -qF "Genesis 1:1" || fail "tolvar.out does not start with Genesis 1:1"
 tm kill-session -t t
