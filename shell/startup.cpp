@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/notice.h"
+#include "core/program_info.h"
+#include "core/program_path.h"
 #include "core/startup.h"
 #include "shell/shell.h"
 #include "shell/ui_notice.h"
@@ -23,7 +25,20 @@ void endProgram(int exitCode) {
   std::exit(exitCode);
 }
 
+// For its lifetime the palette is read from a path of the run's choosing.
+class ScopedPaletteFile {
+ public:
+  explicit ScopedPaletteFile(const std::string& path) { setPaletteFile(path); }
+  ~ScopedPaletteFile() { setPaletteFile(kPaletteFileName); }
+  ScopedPaletteFile(const ScopedPaletteFile&) = delete;
+  ScopedPaletteFile& operator=(const ScopedPaletteFile&) = delete;
+};
+
 }  // namespace
+
+TolvarFiles findTolvarFiles(const std::string& programPath) {
+  return {findDataFile(kHelpFileName, programPath), findDataFile(kPaletteFileName, programPath)};
+}
 
 SignalledEnd::SignalledEnd() {
   setExitHandler(endProgram);
@@ -36,16 +51,19 @@ SignalledEnd::~SignalledEnd() {
   setExitHandler({});
 }
 
-int runOnDisplay(int argc, const char* const argv[], Display& display) {
+int runOnDisplay(int argc, const char* const argv[], Display& display, const TolvarFiles& files) {
   StartupSettings settings = parseCommandLine(argc, argv);
+  const ScopedPaletteFile palette(files.palette);
   InstalledDisplay installed(display);
   UiNotice uiNotice;
   ScopedNotice scopedNotice(uiNotice);
-  Shell shell;
+  Shell shell(files.help);
   return shell.run(settings);
 }
 
 int runTolvar(int argc, const char* const argv[]) {
+  if (const StartupSettings settings = parseCommandLine(argc, argv); settings.info != InfoOption::none)
+    return answerInfoOption(settings.info, "tolvar", kTolvarUsage);
   // A write past a file-size limit (ulimit -f) raises SIGXFSZ, which by
   // default ends the program with the terminal left raw. Ignored, the write
   // fails with EFBIG instead and takes the program's normal failure path.
@@ -56,7 +74,7 @@ int runTolvar(int argc, const char* const argv[]) {
   int code = 0;
   {
     const SignalledEnd signalledEnd;
-    code = runOnDisplay(argc, argv, *terminal);
+    code = runOnDisplay(argc, argv, *terminal, findTolvarFiles(runningProgramPath()));
   }
   // The shell is torn down and destroyed: the terminal is put back last.
   removeFatalCleanup(cleanup);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "ui/screen.h"
 
@@ -25,10 +26,15 @@ constexpr std::array<std::uint8_t, kPaletteSize> kColourPalette = {0x1F, 0x1F, 0
 constexpr std::array<std::uint8_t, kPaletteSize> kMonoPalette = {0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07,
                                                                  0x07, 0x07, 0x0F, 0x07, 0x07, 0x07};
 
+std::string& fileName() {
+  static std::string name = kPaletteFileName;
+  return name;
+}
+
 // Reads up to kPaletteSize bytes of the palette file into `out`. False when
 // the file does not open or cannot be read at all (a folder, for instance).
 bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
-  int fd = ::open(kPaletteFileName, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(fileName().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::array<std::uint8_t, kPaletteSize> bytes{};
   std::size_t have = 0;
@@ -47,6 +53,10 @@ bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
 }
 
 }  // namespace
+
+void setPaletteFile(std::string path) { fileName() = std::move(path); }
+
+const std::string& paletteFile() { return fileName(); }
 
 void loadPalette() {
   std::array<std::uint8_t, kPaletteSize> fromFile{};

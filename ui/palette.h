@@ -2,7 +2,8 @@
 // windows and highlights ask for a colour code, an index into a palette of 13
 // PC text attributes, with bit 7 for the reversed pair.
 //
-// colours.pal (read from the current directory when the first window opens):
+// colours.pal (read when the first window opens, from the current directory
+// unless the program named another path, setPaletteFile):
 //
 // | offset | size | content                                  |
 // |--------|------|------------------------------------------|
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tolvar {
 
@@ -43,7 +45,13 @@ constexpr std::uint8_t kColourEditor = 12;  // the editor window
 // Bit 7 of a colour code asks for the entry reversed.
 constexpr std::uint8_t kColourReversed = 0x80;
 
-// Fills the palette from colours.pal in the current directory, or with the
+// The file that loadPalette reads: kPaletteFileName (in the current
+// directory) until a program sets another path, such as the installed
+// palette that it found for a folder without one of its own.
+void setPaletteFile(std::string path);
+const std::string& paletteFile();
+
+// Fills the palette from the palette file (paletteFile()), or with the
 // built-in palette for the display (monochrome or colour) when the file does
 // not open. No message either way. Called by initScreen.
 void loadPalette();
