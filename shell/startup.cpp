@@ -25,19 +25,25 @@ void endProgram(int exitCode) {
   std::exit(exitCode);
 }
 
-// For its lifetime the palette is read from a path of the run's choosing.
-class ScopedPaletteFile {
+// For its lifetime the palette is read from the paths of the run's choosing.
+class ScopedPaletteFiles {
  public:
-  explicit ScopedPaletteFile(const std::string& path) { setPaletteFile(path); }
-  ~ScopedPaletteFile() { setPaletteFile(kPaletteFileName); }
-  ScopedPaletteFile(const ScopedPaletteFile&) = delete;
-  ScopedPaletteFile& operator=(const ScopedPaletteFile&) = delete;
+  ScopedPaletteFiles(const std::string& colour, const std::string& monochrome) {
+    setPaletteFiles(colour, monochrome);
+  }
+  ~ScopedPaletteFiles() { setPaletteFiles(kPaletteFileName, kPaletteFileName); }
+  ScopedPaletteFiles(const ScopedPaletteFiles&) = delete;
+  ScopedPaletteFiles& operator=(const ScopedPaletteFiles&) = delete;
 };
 
 }  // namespace
 
 TolvarFiles findTolvarFiles(const std::string& programPath) {
-  return {findDataFile(kHelpFileName, programPath), findDataFile(kPaletteFileName, programPath)};
+  TolvarFiles files{.help = findDataFile(kHelpFileName, programPath),
+                    .palette = findDataFile(kPaletteFileName, programPath)};
+  files.monoPalette =
+      files.palette == kPaletteFileName ? files.palette : findSharedFile(kMonoPaletteFileName, programPath);
+  return files;
 }
 
 SignalledEnd::SignalledEnd() {
@@ -53,7 +59,7 @@ SignalledEnd::~SignalledEnd() {
 
 int runOnDisplay(int argc, const char* const argv[], Display& display, const TolvarFiles& files) {
   StartupSettings settings = parseCommandLine(argc, argv);
-  const ScopedPaletteFile palette(files.palette);
+  const ScopedPaletteFiles palette(files.palette, files.monoPalette);
   InstalledDisplay installed(display);
   UiNotice uiNotice;
   ScopedNotice scopedNotice(uiNotice);

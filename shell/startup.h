@@ -11,17 +11,23 @@
 
 namespace tolvar {
 
-// Where tolvar reads the two files that an installation also ships beside
-// the program: the help file and the palette. By name, from the current
-// folder, unless the entry found them elsewhere (findTolvarFiles).
+// Where tolvar reads the files that an installation also ships beside the
+// program: the help file and the palette, for a colour and for a monochrome
+// display (setPaletteFiles, "" for the built-in one). By name, from the
+// current folder, unless the entry found them elsewhere (findTolvarFiles).
 struct TolvarFiles {
   std::string help = kHelpFileName;
   std::string palette = kPaletteFileName;
+  std::string monoPalette = kPaletteFileName;
 };
 
 // The files for a run of the program at programPath (its real file): each
 // from the current folder when it is there, else from the installed share
 // folder of that program (core/program_path.h, findDataFile), else by name.
+// A colours.pal of the current folder serves both displays, as it always
+// has; with the installed colours.pal a monochrome display gets the
+// installed mono.pal (the built-in monochrome palette without one), since
+// the colour palette comes out badly there.
 TolvarFiles findTolvarFiles(const std::string& programPath);
 
 // Runs tolvar on `display`, which is installed for the run: reads the command

@@ -26,15 +26,17 @@ constexpr std::array<std::uint8_t, kPaletteSize> kColourPalette = {0x1F, 0x1F, 0
 constexpr std::array<std::uint8_t, kPaletteSize> kMonoPalette = {0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07,
                                                                  0x07, 0x07, 0x0F, 0x07, 0x07, 0x07};
 
-std::string& fileName() {
-  static std::string name = kPaletteFileName;
-  return name;
+// The palette files for a colour display [0] and a monochrome one [1].
+std::array<std::string, 2>& fileNames() {
+  static std::array<std::string, 2> names{kPaletteFileName, kPaletteFileName};
+  return names;
 }
 
-// Reads up to kPaletteSize bytes of the palette file into `out`. False when
+// Reads up to kPaletteSize bytes of the palette file at path into `out`. False when
 // the file does not open or cannot be read at all (a folder, for instance).
-bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
-  int fd = ::open(fileName().c_str(), O_RDONLY | O_CLOEXEC);
+bool readPaletteFile(const std::string& path, std::array<std::uint8_t, kPaletteSize>& out) {
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::array<std::uint8_t, kPaletteSize> bytes{};
   std::size_t have = 0;
@@ -54,13 +56,15 @@ bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
 
 }  // namespace
 
-void setPaletteFile(std::string path) { fileName() = std::move(path); }
+void setPaletteFiles(std::string colour, std::string monochrome) {
+  fileNames() = {std::move(colour), std::move(monochrome)};
+}
 
-const std::string& paletteFile() { return fileName(); }
+const std::string& paletteFile(bool monochrome) { return fileNames()[monochrome ? 1 : 0]; }
 
 void loadPalette() {
   std::array<std::uint8_t, kPaletteSize> fromFile{};
-  if (readPaletteFile(fromFile)) {
+  if (readPaletteFile(paletteFile(monochromeDisplay()), fromFile)) {
     entries() = fromFile;
   } else {
     entries() = builtInPalette(monochromeDisplay());

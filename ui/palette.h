@@ -3,7 +3,7 @@
 // PC text attributes, with bit 7 for the reversed pair.
 //
 // colours.pal (read when the first window opens, from the current directory
-// unless the program named another path, setPaletteFile):
+// unless the program named other paths, setPaletteFiles):
 //
 // | offset | size | content                                  |
 // |--------|------|------------------------------------------|
@@ -27,6 +27,8 @@ namespace tolvar {
 
 constexpr int kPaletteSize = 13;
 constexpr char kPaletteFileName[] = "colours.pal";
+// The monochrome palette shipped beside it (the built-in monochrome one).
+constexpr char kMonoPaletteFileName[] = "mono.pal";
 
 // Colour codes: palette entries and what uses them.
 constexpr std::uint8_t kColourBackground = 0;    // background, lower window; reversed: title line
@@ -45,14 +47,17 @@ constexpr std::uint8_t kColourEditor = 12;  // the editor window
 // Bit 7 of a colour code asks for the entry reversed.
 constexpr std::uint8_t kColourReversed = 0x80;
 
-// The file that loadPalette reads: kPaletteFileName (in the current
-// directory) until a program sets another path, such as the installed
-// palette that it found for a folder without one of its own.
-void setPaletteFile(std::string path);
-const std::string& paletteFile();
+// The files that loadPalette reads, one for a colour display and one for a
+// monochrome display: both kPaletteFileName (in the current directory) until
+// a program sets others, such as the installed colours.pal and mono.pal that
+// it found for a folder without a palette of its own. An empty path means
+// the built-in palette for that display.
+void setPaletteFiles(std::string colour, std::string monochrome);
+// The file loadPalette reads for the display (monochrome or colour).
+const std::string& paletteFile(bool monochrome);
 
-// Fills the palette from the palette file (paletteFile()), or with the
-// built-in palette for the display (monochrome or colour) when the file does
+// Fills the palette from the palette file for the display (paletteFile), or
+// with the built-in palette for the display when there is none or it does
 // not open. No message either way. Called by initScreen.
 void loadPalette();
 // The attribute for a colour code: the entry of the low 7 bits (0 for codes

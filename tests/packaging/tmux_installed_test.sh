@@ -4,7 +4,9 @@
 # 80x25 tmux pane) in folders of the King James data set:
 #   - without a help file or palette of its own: no message about a missing
 #     help file, the help from the prefix's share folder, and the colours of
-#     the prefix's colours.pal (made distinct here: yellow on red);
+#     the prefix's colours.pal (made distinct here: white on red);
+#   - the same under NO_COLOR: the prefix's mono.pal (made distinct here:
+#     bold everywhere), not its colours.pal;
 #   - with its own palette (black on white) and its own, damaged, help file:
 #     those are read, and the share folder's are not;
 #   - the build tree's tolvar (TOLVAR) in a folder without a help file: the
@@ -19,8 +21,10 @@ source "$(dirname "$0")/../support/tmux_session.sh"
 
 prefix="$work/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
-# Yellow on red everywhere: a screen in these colours read the share folder's palette.
-printf '\x4e%.0s' $(seq 13) > "$prefix/$sharedir/colours.pal"
+# White on red everywhere: a screen in these colours read the share folder's
+# palette; intense white on black everywhere (bold), its monochrome palette.
+printf '\x47%.0s' $(seq 13) > "$prefix/$sharedir/colours.pal"
+printf '\x0f%.0s' $(seq 13) > "$prefix/$sharedir/mono.pal"
 
 data_folder() {
   mkdir "$work/$1"
@@ -28,10 +32,10 @@ data_folder() {
 }
 # A session of its own keeps the server up between the runs.
 tm new-session -d -s keep "exec sleep 600"
-run_in() {  # FOLDER PROGRAM
+run_in() {  # FOLDER PROGRAM [ENVIRONMENT]
   tm kill-session -t t 2>/dev/null
   tm new-session -d -s t -x 80 -y 25 \
-    "cd '$work/$1' && TERM=xterm-256color '$2'; echo \"tolvar ended with \$?\"; exec sleep 60"
+    "cd '$work/$1' && TERM=xterm-256color ${3:-} '$2'; echo \"tolvar ended with \$?\"; exec sleep 60"
 }
 # The title line's colours as tmux shows them: SGR codes of row 2 (the bookmark line).
 bookmark_row() { tm capture-pane -e -p -t t | sed -n 2p; }
@@ -51,6 +55,13 @@ keys H
 expect "Book Names"
 keys Escape
 expect_gone "Book Names"
+quit
+
+# The same on a monochrome display.
+run_in plain "$prefix/$bindir/tolvar" NO_COLOR=1
+expect "In the beginning God created"
+# The colour palette has no intense colour: nothing would be bold.
+tm capture-pane -e -p -t t | grep -qF $'\e[1m' || fail "not the share folder's mono.pal (bold)"
 quit
 
 # A folder with its own palette and help file.

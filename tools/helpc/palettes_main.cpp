@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   if (!dir.empty() && dir.back() != '/') dir += '/';
   bool ok = writePalette(dir + tolvar::kPaletteFileName, false);
-  ok = writePalette(dir + "mono.pal", true) && ok;
+  ok = writePalette(dir + tolvar::kMonoPaletteFileName, true) && ok;
   return ok ? 0 : 2;
 }
