@@ -1,18 +1,30 @@
 // tolvar-install: installs tolvar from its disk set into a folder of the
-// user's choice. It reads no options; its own path gives the folder the
-// disk set is offered from. Once the screen is gone it repeats on the
-// terminal what became of the installation.
+// user's choice. It reads no options but --help and --version as its first
+// argument; its own path gives the folder the disk set is offered from. Once the screen is gone it repeats on
+// the terminal what became of the installation.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/program_info.h"
 #include "installer/install_procedure.h"
 #include "ui/display.h"
 #include "ui/keys.h"
 #include "ui/terminal/terminal_display.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvar-install\n"
+    "  installs tolvar from its disk set (the folder of this program, or\n"
+    "  another one named in its dialog) into a folder of your choice; a DOS\n"
+    "  path's drive letter X: stands for the folder in TOLVAR_DRIVE_X\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  (void)argc;
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-install", kUsage))
+    return *answered;
   // Past a file-size limit a write fails (and says so) instead of ending
   // the installer with the terminal left raw.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/program_info.h"
 #include "installer/page_viewer.h"
 #include "ui/display.h"
 #include "ui/keys.h"
@@ -19,12 +20,17 @@ namespace {
 constexpr int kExitNoTerminal = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char* kUsage =
+    "usage: tolvar-view FILE\n"
+    "  shows the text file FILE page by page (Esc or q leaves it)\n";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-view", kUsage)) return *answered;
   if (argc != 2) {
     // Nothing more to do should stderr fail: the exit code says it all.
-    (void)std::fputs("usage: tolvar-view FILE\n", stderr);
+    (void)std::fputs(kUsage, stderr);
     return kExitUsage;
   }
   std::unique_ptr<tolvar::TerminalDisplay> terminal = tolvar::TerminalDisplay::open();

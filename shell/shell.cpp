@@ -19,7 +19,8 @@ constexpr char kBanner[] = "             tolvar 1.0 - Bible concordance and stud
 
 UiToolkitStep::~UiToolkitStep() { closeStatusLine(); }
 
-Shell::Shell() : background(kColourBackground, Rect{0, 0, kScreenColumns, kScreenRows}, {.show = true}) {
+Shell::Shell(std::string_view helpFile)
+    : background(kColourBackground, Rect{0, 0, kScreenColumns, kScreenRows}, {.show = true}), help(helpFile) {
   // Help asked for in a prompt (F1) reads the topic list's keys through the
   // main quick-key reader, like every other menu.
   help.installHelpHandler(mainKeys);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "core/concordance.h"
 #include "core/startup.h"
@@ -36,7 +37,7 @@ constexpr char kStartWord[] = "jesus";
 // The help system, bound to its file when it is created.
 class ShellHelp : public HelpFile {
  public:
-  ShellHelp() { openHelp(kHelpFileName); }
+  explicit ShellHelp(std::string_view fileName) { openHelp(fileName); }
 };
 
 // The toolkit's own step: nothing to set up (the status line is made on
@@ -84,10 +85,12 @@ class ShellNotesHost : public NotesHost {
 
 class Shell {
  public:
-  // Creates the long-lived objects in declaration order. Reads tolvar.qck,
-  // quarnide.qck and marnoth.hlp from the current folder (the help system
-  // reports a missing help file in a message box).
-  Shell();
+  // Creates the long-lived objects in declaration order. Reads tolvar.qck
+  // and quarnide.qck from the current folder and the help file from
+  // helpFile (marnoth.hlp in the current folder unless the program's entry
+  // found it elsewhere; the help system reports a missing help file in a
+  // message box).
+  explicit Shell(std::string_view helpFile = kHelpFileName);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/notice.h"
+#include "core/program_info.h"
+#include "core/program_path.h"
 #include "core/startup.h"
 #include "shell/shell.h"
 #include "shell/ui_notice.h"
@@ -23,7 +25,26 @@ void endProgram(int exitCode) {
   std::exit(exitCode);
 }
 
+// For its lifetime the palette is read from the paths of the run's choosing.
+class ScopedPaletteFiles {
+ public:
+  ScopedPaletteFiles(const std::string& colour, const std::string& monochrome) {
+    setPaletteFiles(colour, monochrome);
+  }
+  ~ScopedPaletteFiles() { setPaletteFiles(kPaletteFileName, kPaletteFileName); }
+  ScopedPaletteFiles(const ScopedPaletteFiles&) = delete;
+  ScopedPaletteFiles& operator=(const ScopedPaletteFiles&) = delete;
+};
+
 }  // namespace
+
+TolvarFiles findTolvarFiles(const std::string& programPath) {
+  TolvarFiles files{.help = findDataFile(kHelpFileName, programPath),
+                    .palette = findDataFile(kPaletteFileName, programPath)};
+  files.monoPalette =
+      files.palette == kPaletteFileName ? files.palette : findSharedFile(kMonoPaletteFileName, programPath);
+  return files;
+}
 
 SignalledEnd::SignalledEnd() {
   setExitHandler(endProgram);
@@ -36,16 +57,19 @@ SignalledEnd::~SignalledEnd() {
   setExitHandler({});
 }
 
-int runOnDisplay(int argc, const char* const argv[], Display& display) {
+int runOnDisplay(int argc, const char* const argv[], Display& display, const TolvarFiles& files) {
   StartupSettings settings = parseCommandLine(argc, argv);
+  const ScopedPaletteFiles palette(files.palette, files.monoPalette);
   InstalledDisplay installed(display);
   UiNotice uiNotice;
   ScopedNotice scopedNotice(uiNotice);
-  Shell shell;
+  Shell shell(files.help);
   return shell.run(settings);
 }
 
 int runTolvar(int argc, const char* const argv[]) {
+  if (const StartupSettings settings = parseCommandLine(argc, argv); settings.info != InfoOption::none)
+    return answerInfoOption(settings.info, "tolvar", kTolvarUsage);
   // A write past a file-size limit (ulimit -f) raises SIGXFSZ, which by
   // default ends the program with the terminal left raw. Ignored, the write
   // fails with EFBIG instead and takes the program's normal failure path.
@@ -56,7 +80,7 @@ int runTolvar(int argc, const char* const argv[]) {
   int code = 0;
   {
     const SignalledEnd signalledEnd;
-    code = runOnDisplay(argc, argv, *terminal);
+    code = runOnDisplay(argc, argv, *terminal, findTolvarFiles(runningProgramPath()));
   }
   // The shell is torn down and destroyed: the terminal is put back last.
   removeFatalCleanup(cleanup);

@@ -3,16 +3,41 @@
 // tear-down.
 #pragma once
 
+#include <string>
+
+#include "help/help_format.h"
 #include "ui/display.h"
+#include "ui/palette.h"
 
 namespace tolvar {
+
+// Where tolvar reads the files that an installation also ships beside the
+// program: the help file and the palette, for a colour and for a monochrome
+// display (setPaletteFiles, "" for the built-in one). By name, from the
+// current folder, unless the entry found them elsewhere (findTolvarFiles).
+struct TolvarFiles {
+  std::string help = kHelpFileName;
+  std::string palette = kPaletteFileName;
+  std::string monoPalette = kPaletteFileName;
+};
+
+// The files for a run of the program at programPath (its real file): each
+// from the current folder when it is there, else from the installed share
+// folder of that program (core/program_path.h, findDataFile), else by name.
+// A colours.pal of the current folder serves both displays, as it always
+// has; with the installed colours.pal a monochrome display gets the
+// installed mono.pal (the built-in monochrome palette without one), since
+// the colour palette comes out badly there.
+TolvarFiles findTolvarFiles(const std::string& programPath);
 
 // Runs tolvar on `display`, which is installed for the run: reads the command
 // line, lets core report through the toolkit's message box and progress
 // meter, builds the shell's long-lived objects and runs start-up, the main
-// menu and tear-down. Returns the exit code (0); a fatal error (a missing
-// bible.ind, say) ends the program through fatalError with exit code 6.
-int runOnDisplay(int argc, const char* const argv[], Display& display);
+// menu and tear-down, with the help file and palette of files (the palette
+// file is set back to its name when the run ends). Returns the exit code
+// (0); a fatal error (a missing bible.ind, say) ends the program through
+// fatalError with exit code 6.
+int runOnDisplay(int argc, const char* const argv[], Display& display, const TolvarFiles& files = {});
 
 // For its lifetime, the ends of the program that do not return end it by
 // the signal once termination has been requested (ui/keys.h), else as
@@ -39,6 +64,9 @@ class SignalledEnd {
 // ignored, so that a write past a file-size limit fails like any other.
 // Without a terminal on standard input and output (or one that cannot place
 // its cursor) it reports so on stderr and ends with the fatal exit code.
+// Given --help or --version it prints the usage or the version on standard
+// output and ends (core/program_info.h) without touching the terminal. The
+// help file and palette are found by findTolvarFiles for the running program.
 int runTolvar(int argc, const char* const argv[]);
 
 }  // namespace tolvar

@@ -3,7 +3,7 @@
 # Only what is missing is installed; run as root or with sudo available.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
-      libbenchmark-dev bible-kjv tmux clang-format nlohmann-json3-dev)
+      libbenchmark-dev bible-kjv tmux clang-format nlohmann-json3-dev groff-base)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "ui/screen.h"
 
@@ -25,10 +26,17 @@ constexpr std::array<std::uint8_t, kPaletteSize> kColourPalette = {0x1F, 0x1F, 0
 constexpr std::array<std::uint8_t, kPaletteSize> kMonoPalette = {0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07,
                                                                  0x07, 0x07, 0x0F, 0x07, 0x07, 0x07};
 
-// Reads up to kPaletteSize bytes of the palette file into `out`. False when
+// The palette files for a colour display [0] and a monochrome one [1].
+std::array<std::string, 2>& fileNames() {
+  static std::array<std::string, 2> names{kPaletteFileName, kPaletteFileName};
+  return names;
+}
+
+// Reads up to kPaletteSize bytes of the palette file at path into `out`. False when
 // the file does not open or cannot be read at all (a folder, for instance).
-bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
-  int fd = ::open(kPaletteFileName, O_RDONLY | O_CLOEXEC);
+bool readPaletteFile(const std::string& path, std::array<std::uint8_t, kPaletteSize>& out) {
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::array<std::uint8_t, kPaletteSize> bytes{};
   std::size_t have = 0;
@@ -48,9 +56,15 @@ bool readPaletteFile(std::array<std::uint8_t, kPaletteSize>& out) {
 
 }  // namespace
 
+void setPaletteFiles(std::string colour, std::string monochrome) {
+  fileNames() = {std::move(colour), std::move(monochrome)};
+}
+
+const std::string& paletteFile(bool monochrome) { return fileNames()[monochrome ? 1 : 0]; }
+
 void loadPalette() {
   std::array<std::uint8_t, kPaletteSize> fromFile{};
-  if (readPaletteFile(fromFile)) {
+  if (readPaletteFile(paletteFile(monochromeDisplay()), fromFile)) {
     entries() = fromFile;
   } else {
     entries() = builtInPalette(monochromeDisplay());

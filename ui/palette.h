@@ -2,7 +2,8 @@
 // windows and highlights ask for a colour code, an index into a palette of 13
 // PC text attributes, with bit 7 for the reversed pair.
 //
-// colours.pal (read from the current directory when the first window opens):
+// colours.pal (read when the first window opens, from the current directory
+// unless the program named other paths, setPaletteFiles):
 //
 // | offset | size | content                                  |
 // |--------|------|------------------------------------------|
@@ -20,11 +21,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tolvar {
 
 constexpr int kPaletteSize = 13;
 constexpr char kPaletteFileName[] = "colours.pal";
+// The monochrome palette shipped beside it (the built-in monochrome one).
+constexpr char kMonoPaletteFileName[] = "mono.pal";
 
 // Colour codes: palette entries and what uses them.
 constexpr std::uint8_t kColourBackground = 0;    // background, lower window; reversed: title line
@@ -43,8 +47,17 @@ constexpr std::uint8_t kColourEditor = 12;  // the editor window
 // Bit 7 of a colour code asks for the entry reversed.
 constexpr std::uint8_t kColourReversed = 0x80;
 
-// Fills the palette from colours.pal in the current directory, or with the
-// built-in palette for the display (monochrome or colour) when the file does
+// The files that loadPalette reads, one for a colour display and one for a
+// monochrome display: both kPaletteFileName (in the current directory) until
+// a program sets others, such as the installed colours.pal and mono.pal that
+// it found for a folder without a palette of its own. An empty path means
+// the built-in palette for that display.
+void setPaletteFiles(std::string colour, std::string monochrome);
+// The file loadPalette reads for the display (monochrome or colour).
+const std::string& paletteFile(bool monochrome);
+
+// Fills the palette from the palette file for the display (paletteFile), or
+// with the built-in palette for the display when there is none or it does
 // not open. No message either way. Called by initScreen.
 void loadPalette();
 // The attribute for a colour code: the entry of the low 7 bits (0 for codes

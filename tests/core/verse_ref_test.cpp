@@ -150,10 +150,12 @@ StartupSettings parse(std::vector<const char*> args) {
 }
 
 TEST(Startup, CommandLine) {
+  using enum InfoOption;
   struct Case {
     std::vector<const char*> args;
     std::string extension;
     std::uint16_t kib;
+    InfoOption info = none;
   } cases[] = {
       {{}, ".DOC", 60},
       {{"-Exyz", "-s"}, ".xyz", 10},
@@ -163,11 +165,18 @@ TEST(Startup, CommandLine) {
       {{"-etxtlong"}, ".txt", 60},
       {{"-Eone", "-eTwo"}, ".Two", 60},
       {{"-S", "-x", "s", "Exyz"}, ".DOC", 60},
+      // --help and --version anywhere, the first one counting; the other
+      // arguments keep their meaning, and nothing else is taken for them.
+      {{"--help"}, ".DOC", 60, help},
+      {{"-s", "--version", "-Etxt", "--help"}, ".txt", 10, version},
+      {{"-E--help"}, ".--h", 60},
+      {{"--helpme", "-help", "--Version", "help"}, ".DOC", 60},
   };
   for (const Case& c : cases) {
     StartupSettings s = parse(c.args);
     EXPECT_EQ(s.editorExtension, c.extension);
     EXPECT_EQ(s.editorBufferKiB, c.kib);
+    EXPECT_EQ(s.info, c.info) << (c.args.empty() ? "" : c.args[0]);
   }
   EXPECT_EQ(parse({"-s"}).editorBufferBytes(), 10240u);
   EXPECT_EQ(parse({}).editorBufferBytes(), 61440u);

@@ -19,6 +19,7 @@
 #include "core/concordance.h"
 #include "core/notice.h"
 #include "core/os_file.h"
+#include "core/program_info.h"
 #include "core/scripture_text.h"
 #include "core/verse_ref.h"
 #include "core/word_table.h"
@@ -556,8 +557,11 @@ const char* setupStepName(SetupStep step) { return infoOf(step).name; }
 
 int runSetupStep(SetupStep step, int argc, char** argv) {
   const StepInfo& info = infoOf(step);
+  const std::string usage =
+      std::string("usage: ") + shortName(argv[0]) + "   (no arguments) " + info.purpose + "\n";
+  if (const auto answered = answerFirstArgument(argc, argv, info.name, usage)) return *answered;
   if (argc > 1) {
-    std::fprintf(stderr, "usage: %s   (no arguments) %s\n", shortName(argv[0]), info.purpose);
+    std::fputs(usage.c_str(), stderr);
     return kSetupUsage;
   }
   StepNotice notice(info.name);

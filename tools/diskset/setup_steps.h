@@ -10,8 +10,9 @@
 //
 // Each step takes no arguments, prints one line on standard output saying
 // what it did and exits kSetupDone; on failure it prints one line on
-// standard error and exits kSetupFailed; given any argument it prints its
-// usage line on standard error and exits kSetupUsage. Every line starts with
+// standard error and exits kSetupFailed; given --help or --version it prints
+// its usage line or version on standard output (core/program_info.h), given
+// any other argument its usage line on standard error and exits kSetupUsage. Every line starts with
 // the shipped name ("tolvar41: ...").
 #pragma once
 

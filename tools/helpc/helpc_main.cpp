@@ -11,9 +11,16 @@
 #include <string>
 
 #include "core/file_rewrite.h"
+#include "core/program_info.h"
 #include "tools/helpc/help_compiler.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvar-help SOURCE OUTPUT\n"
+    "       tolvar-help --show SOURCE\n"
+    "  compiles the help source into the help file OUTPUT (marnoth.hlp), or\n"
+    "  with --show prints every topic as the help window lays it out\n";
 
 void show(const tolvar::CompiledHelp& help) {
   std::string rule(static_cast<size_t>(help.width) + 2, '-');
@@ -35,9 +42,10 @@ void show(const tolvar::CompiledHelp& help) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-help", kUsage)) return *answered;
   const bool showOnly = argc == 3 && std::string(argv[1]) == "--show";
   if (argc != 3) {
-    std::fprintf(stderr, "usage: tolvar-help SOURCE OUTPUT\n       tolvar-help --show SOURCE\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const char* sourcePath = showOnly ? argv[2] : argv[1];

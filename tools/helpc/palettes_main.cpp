@@ -6,9 +6,15 @@
 #include <string>
 
 #include "core/file_rewrite.h"
+#include "core/program_info.h"
 #include "ui/palette.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvar-palettes DIR\n"
+    "  writes DIR/colours.pal (the built-in colours) and DIR/mono.pal (the\n"
+    "  built-in monochrome setting)\n";
 
 bool writePalette(const std::string& path, bool monochrome) {
   const auto& entries = tolvar::builtInPalette(monochrome);
@@ -22,13 +28,15 @@ bool writePalette(const std::string& path, bool monochrome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-palettes", kUsage))
+    return *answered;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tolvar-palettes DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string dir = argv[1];
   if (!dir.empty() && dir.back() != '/') dir += '/';
   bool ok = writePalette(dir + tolvar::kPaletteFileName, false);
-  ok = writePalette(dir + "mono.pal", true) && ok;
+  ok = writePalette(dir + tolvar::kMonoPaletteFileName, true) && ok;
   return ok ? 0 : 2;
 }

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_info.h"
 #include "core/program_path.h"
 
 extern char** environ;
@@ -59,14 +60,13 @@ struct Command {
   std::vector<double> times;
 };
 
-void usage() {
-  std::fputs(
-      "usage: proctime [-n RUNS] COMMAND [:: COMMAND]...\n"
-      "  COMMAND: [-i INPUT] [-o SAVE] PROGRAM [ARG]...\n"
-      "  runs every command once untimed, then RUNS rounds of one timed run each,\n"
-      "  and prints median=, min=, max= (milliseconds), runs= and status= per command\n",
-      stderr);
-}
+constexpr const char* kUsage =
+    "usage: proctime [-n RUNS] COMMAND [:: COMMAND]...\n"
+    "  COMMAND: [-i INPUT] [-o SAVE] PROGRAM [ARG]...\n"
+    "  runs every command once untimed, then RUNS rounds of one timed run each,\n"
+    "  and prints median=, min=, max= (milliseconds), runs= and status= per command\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 // The program's path: itself when it names a folder, else the first
 // executable of that name in PATH (kPathWhenUnset when PATH is not set); ""
@@ -170,6 +170,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int runProctime(int argc, char** argv) {
+  // Only as the first argument: a command's own arguments are its own.
+  if (const auto answered = answerFirstArgument(argc, argv, "proctime", kUsage)) return *answered;
   int runs = kDefaultRuns;
   std::vector<Command> commands;
   if (!parse(argc, argv, runs, commands)) {
