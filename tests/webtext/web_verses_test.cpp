@@ -108,7 +108,8 @@ TEST(WebVerses, ConvertsTheSampleIntoVerseLines) {
   EXPECT_EQ(r.unmapped, (std::map<char32_t, int>{{0x2460, 1}}));
   const std::string text = describeReport(r);
   EXPECT_NE(text.find("characters not mapped, left out: U+2460 (1)"), std::string::npos) << text;
-  EXPECT_NE(text.find("U+2014 \xE2\x80\x94 -> \"--\": 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("U+2014 \xE2\x80\x94 as --: 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("U+00B6 \xC2\xB6 left out: 1"), std::string::npos) << text;
 }
 
 // Whatever the map gives is stored by the builder as it is, and what the

@@ -13,74 +13,21 @@ namespace tolvar {
 namespace {
 
 // diatheke's English names of the 66 books, in the order of the data set.
+// clang-format off
 constexpr const char* kBookNames[] = {
-    "Genesis",
-    "Exodus",
-    "Leviticus",
-    "Numbers",
-    "Deuteronomy",
-    "Joshua",
-    "Judges",
-    "Ruth",
-    "I Samuel",
-    "II Samuel",
-    "I Kings",
-    "II Kings",
-    "I Chronicles",
-    "II Chronicles",
-    "Ezra",
-    "Nehemiah",
-    "Esther",
-    "Job",
-    "Psalms",
-    "Proverbs",
-    "Ecclesiastes",
-    "Song of Solomon",
-    "Isaiah",
-    "Jeremiah",
-    "Lamentations",
-    "Ezekiel",
-    "Daniel",
-    "Hosea",
-    "Joel",
-    "Amos",
-    "Obadiah",
-    "Jonah",
-    "Micah",
-    "Nahum",
-    "Habakkuk",
-    "Zephaniah",
-    "Haggai",
-    "Zechariah",
-    "Malachi",
-    "Matthew",
-    "Mark",
-    "Luke",
-    "John",
-    "Acts",
-    "Romans",
-    "I Corinthians",
-    "II Corinthians",
-    "Galatians",
-    "Ephesians",
-    "Philippians",
-    "Colossians",
-    "I Thessalonians",
-    "II Thessalonians",
-    "I Timothy",
-    "II Timothy",
-    "Titus",
-    "Philemon",
-    "Hebrews",
-    "James",
-    "I Peter",
-    "II Peter",
-    "I John",
-    "II John",
-    "III John",
-    "Jude",
-    "Revelation of John",
+    "Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua",
+    "Judges", "Ruth", "I Samuel", "II Samuel", "I Kings", "II Kings",
+    "I Chronicles", "II Chronicles", "Ezra", "Nehemiah", "Esther", "Job",
+    "Psalms", "Proverbs", "Ecclesiastes", "Song of Solomon", "Isaiah", "Jeremiah",
+    "Lamentations", "Ezekiel", "Daniel", "Hosea", "Joel", "Amos",
+    "Obadiah", "Jonah", "Micah", "Nahum", "Habakkuk", "Zephaniah",
+    "Haggai", "Zechariah", "Malachi", "Matthew", "Mark", "Luke",
+    "John", "Acts", "Romans", "I Corinthians", "II Corinthians", "Galatians",
+    "Ephesians", "Philippians", "Colossians", "I Thessalonians", "II Thessalonians", "I Timothy",
+    "II Timothy", "Titus", "Philemon", "Hebrews", "James", "I Peter",
+    "II Peter", "I John", "II John", "III John", "Jude", "Revelation of John",
 };
+// clang-format on
 static_assert(std::size(kBookNames) == kBookTableSize);
 
 // The largest chapter and verse number the data set stores.
@@ -714,7 +661,9 @@ std::string describeReport(const WebConversionReport& report) {
   line("characters mapped:" + std::string(report.mapped.empty() ? " none" : ""));
   for (const auto& [c, count] : report.mapped) {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    line(std::string("  ") + code + " " + utf8(c) + " -> \"" + asciiFor(c) + "\": " + std::to_string(count));
+    const std::string ascii = asciiFor(c);
+    line(std::string("  ") + code + " " + utf8(c) + (ascii.empty() ? " left out" : " as " + ascii) + ": " +
+         std::to_string(count));
   }
   std::string unmapped;
   for (const auto& [c, count] : report.unmapped) {
