@@ -39,6 +39,7 @@ const Program kPrograms[] = {
     {TOLVAR_PROGRAM_TOLVAR_SETUP_FINISH, "tolvar71", {"usage: tolvar-setup-finish", "(no arguments)"}},
     {TOLVAR_PROGRAM_PROCTIME, "proctime", {"usage: proctime", "-n RUNS", "-i INPUT", "-o SAVE", "::"}},
     {TOLVAR_PROGRAM_PROCTIME_EMPTY, "proctime-empty", {"usage: proctime-empty"}},
+    {TOLVAR_PROGRAM_TOLVAR_WEB_VERSES, "tolvar-web-verses", {"usage: diatheke", "| tolvar-web-verses"}},
 };
 
 TEST(ProgramInfo, EveryProgramAnswersHelpAndVersionAndChecksTheWrite) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_info.h"
 #include "tools/webtext/web_verses.h"
 
 namespace {
@@ -20,6 +21,11 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "tolvar-web-verses";
+constexpr const char* kUsage =
+    "usage: diatheke -b engWEB2015eb -l en -f internal -o f -k \"Gen 1:1-Rev 22:21\" | tolvar-web-verses\n"
+    "  turns the World English Bible, as diatheke prints it in its internal format,\n"
+    "  into tolvar-index build's verse lines on standard output, with a report of\n"
+    "  what it mapped and left out on standard error (no arguments)\n";
 
 // Reads one line of standard input without its line feed; false at the end.
 bool readLine(std::string& line) {
@@ -48,11 +54,10 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, kProgram, kUsage)) return *answered;
   if (argc != 1) {
-    std::fprintf(stderr,
-                 "usage: diatheke -b engWEB2015eb -l en -f internal -o f -k \"Gen 1:1-Rev 22:21\" | %s\n",
-                 kProgram);
+    std::fputs(kUsage, stderr);
     return kExitUsage;
   }
   tolvar::WebVerseConverter converter;
