@@ -1,6 +1,7 @@
 // The progress meter: caption, 20-cell bar and percentage in a small window.
 #include "ui/progress_meter.h"
 
+#include "ui/clock.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 
@@ -45,6 +46,11 @@ void ProgressMeter::showMeter(bool on) {
 void ProgressMeter::setMeter(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
+  // Bringing the screen to a terminal costs far more than a step of most
+  // work: between the ends, draw no more often than anyone could follow.
+  const std::int64_t now = currentClock().nowMs();
+  const bool end = percent == 0 || percent == 100;
+  if (!end && shown_ >= 0 && now - drawnAtMs_ < kMeterDrawIntervalMs) return;
   // Callers set the meter far more often than it changes (the notes menus
   // every eighth item): draw only what the user can see change.
   const int shown = showPercent_ ? percent : percent - percent % kStepPercent;
@@ -53,6 +59,7 @@ void ProgressMeter::setMeter(int percent) {
     return;
   }
   shown_ = shown;
+  drawnAtMs_ = now;
   window_->setWindowCursor(1, (meterWidth_ - 22) / 2);
   for (int step = kStepPercent; step <= 100; step += kStepPercent) {
     window_->setColour(step <= percent ? kFilledColour : kColourMessage);

@@ -2,6 +2,7 @@
 // 20-cell bar and optionally the percentage, shown while long work runs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace tolvar {
 constexpr int kMeterCaptionLength = 78;
 // Cells of the bar, one per step of 5 percent.
 constexpr int kMeterBarCells = 20;
+// The shortest time between two draws of a meter (ui/clock.h): work that sets
+// the meter thousands of times a second is not slowed down by bringing each
+// step to the terminal, and nobody could see them anyway.
+constexpr std::int64_t kMeterDrawIntervalMs = 20;
 
 // What a meter shows besides its caption and bar; without options neither.
 struct MeterOptions {
@@ -36,10 +41,15 @@ class ProgressMeter {
   // at 0 percent; off: hides it. Both bring the screen to the display at once.
   void showMeter(bool on);
   // Redraws the bar (and with showPercent the number) for 0..100 percent;
-  // values outside are taken as 0 or 100. Writes no cell when the meter
-  // would look as it does (the same percentage, or without showPercent the
-  // same number of bar cells). The screen is brought to the display at once,
-  // since the work goes on without waiting for a key.
+  // values outside are taken as 0 or 100. Since the work goes on without
+  // waiting for a key, the screen is brought to the display at once, but at
+  // most once in kMeterDrawIntervalMs of the toolkit's clock: a percentage
+  // set sooner after the meter last drew is dropped (nothing written,
+  // nothing brought to the display), except 0 and 100, which are always
+  // drawn, so that the meter starts empty and ends full on the screen. Writes
+  // no cell when the meter would look as it does (the same percentage, or
+  // without showPercent the same number of bar cells). Nothing draws the
+  // meter between calls: no timer, no signal.
   void setMeter(int percent);
 
   // The window's outer width.
@@ -54,6 +64,8 @@ class ProgressMeter {
   // What the window shows: the percentage, or without showPercent the
   // percentage of the filled bar cells; -1 before showMeter(true) draws it.
   int shown_ = -1;
+  // When setMeter last brought the meter to the display (ui/clock.h).
+  std::int64_t drawnAtMs_ = 0;
 };
 
 }  // namespace tolvar
