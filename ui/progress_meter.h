@@ -32,13 +32,17 @@ class ProgressMeter {
   // framed, 5 rows from row 10, outer width max(caption length rounded up to
   // even, 23) + 3, centred; with a shadow when the options ask for one.
   explicit ProgressMeter(std::string_view caption, MeterOptions options = {});
-  // Destroys the window (hiding it first when shown).
+  // Destroys the window (hiding it first when shown); a percentage that
+  // setMeter dropped since the meter last drew is drawn and brought to the
+  // display first, so that the meter's last look is its last state.
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
   // on: shows the window with the caption centred on text row 0 and the bar
-  // at 0 percent; off: hides it. Both bring the screen to the display at once.
+  // at 0 percent; off: hides it, after drawing a percentage that setMeter
+  // dropped as the destructor does. Both bring the screen to the display at
+  // once.
   void showMeter(bool on);
   // Redraws the bar (and with showPercent the number) for 0..100 percent;
   // values outside are taken as 0 or 100. Since the work goes on without
@@ -57,6 +61,12 @@ class ProgressMeter {
   const std::string& caption() const { return caption_; }
 
  private:
+  // Draws a dropped percentage, if there is one.
+  void drawDropped();
+  // Draws the bar (and number) for percent, 0..100, unless the meter looks
+  // so already, and brings the screen to the display; now is when.
+  void drawBar(int percent, std::int64_t now);
+
   std::unique_ptr<TextWindow> window_;
   std::string caption_;
   bool showPercent_ = false;
@@ -66,6 +76,10 @@ class ProgressMeter {
   int shown_ = -1;
   // When setMeter last brought the meter to the display (ui/clock.h).
   std::int64_t drawnAtMs_ = 0;
+  // The last percentage setMeter dropped since the meter last drew; -1: none.
+  int dropped_ = -1;
+  // Whether showMeter(true) showed the window and nothing hid it since.
+  bool visible_ = false;
 };
 
 }  // namespace tolvar

@@ -307,6 +307,28 @@ TEST(ProgressMeterTest, WorkWithinOneIntervalShowsTheEmptyAndTheFullBarOnly) {
   EXPECT_FALSE(shown[2].contains("Loading data files"));
 }
 
+// Work that ends short of 100 % within one interval: the percentage dropped
+// last is drawn before the meter goes, whether it is hidden or destroyed.
+TEST(ProgressMeterTest, TheLastDroppedStateIsDrawnBeforeTheMeterGoes) {
+  for (const bool destroyed : {false, true}) {
+    ScreenHarness h;
+    test::ManualClock clock;
+    h.display().setRecordPresents(true);
+    {
+      ProgressMeter meter("Building Menu", {.showPercent = true});
+      meter.showMeter(true);
+      for (int percent = 1; percent <= 97; percent += 8) meter.setMeter(percent);
+      if (!destroyed) meter.showMeter(false);
+    }
+    const std::vector<test::ScreenImage>& shown = h.display().presentedScreens();
+    ASSERT_GE(shown.size(), 2u) << destroyed;
+    EXPECT_EQ(shown[0].text(13, 38, 4), "  0%") << destroyed;
+    EXPECT_EQ(shown[1].text(13, 38, 4), " 97%") << destroyed;
+    EXPECT_EQ(filledBarCells(shown[1]), 19) << destroyed;
+    EXPECT_EQ(shown.size(), destroyed ? 2u : 3u) << "then only the hidden meter";
+  }
+}
+
 TEST(ProgressMeterTest, ShowingAgainRedrawsTheBar) {
   ScreenHarness h;
   ProgressMeter meter("Building Menu", {.showPercent = true});
