@@ -43,6 +43,16 @@ void BufferedFile::attach(FileHandle handle) {
   osPosition_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, INT32_MAX));
 }
 
+void BufferedFile::setCapacity(std::uint16_t capacity) {
+  if (buffer_.empty()) return;
+  flush();
+  capacity_ = std::clamp<std::uint16_t>(capacity, 1, kMaxCapacity);
+  buffer_.assign(capacity_, 0);
+  buffer_.shrink_to_fit();
+  bufferStart_ = position_;
+  empty_ = true;
+}
+
 void BufferedFile::fill() {
   if (!empty_ && position_ >= bufferStart_ &&
       std::int64_t{position_} < std::int64_t{bufferStart_} + capacity_) {

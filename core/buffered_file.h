@@ -55,6 +55,14 @@ class BufferedFile {
   // system position that of the handle. The buffer is left as it is.
   void attach(FileHandle handle);
   bool isOpen() const { return handle_ != kNoFile; }
+  // Gives the open file a buffer of capacity bytes (clamped as by open): what
+  // the old one holds unwritten is written first (flush), the logical
+  // position stays, and the new buffer is empty. For a long sequential read
+  // through a larger buffer than the file's usual one. Nothing when no
+  // buffer is open.
+  void setCapacity(std::uint16_t capacity);
+  // The buffer's size (0 when none is open).
+  std::uint16_t capacity() const { return capacity_; }
   FileHandle handle() const { return handle_; }
   // Installs the guard every write of the buffer asks first (not owned; it
   // must outlive its use); nullptr for none. Kept across open and close.

@@ -14,6 +14,8 @@ namespace tolvar {
 
 constexpr const char* kConcordanceName = "bible.ind";
 constexpr std::uint16_t kConcordanceBuffer = 4096;
+// The buffer through which start-up reads the vocabulary.
+constexpr std::uint16_t kConcordanceLoadBuffer = BufferedFile::kMaxCapacity;
 
 class Concordance {
  public:
@@ -25,7 +27,8 @@ class Concordance {
   // it cannot be opened. Nothing is loaded yet.
   bool open(const std::string& fileName = kConcordanceName);
   // Start-up: open, or fatal "Could not find bible.ind"; then the book file
-  // list and the vocabulary (with the progress meter).
+  // list and the vocabulary (with the progress meter), read through a buffer
+  // of kConcordanceLoadBuffer bytes; the file keeps kConcordanceBuffer after.
   void startUp(const std::string& fileName = kConcordanceName);
 
   BufferedFile& file() { return file_; }

@@ -1,6 +1,7 @@
 // The progress meter: caption, 20-cell bar and percentage in a small window.
 #include "ui/progress_meter.h"
 
+#include "ui/clock.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
 
@@ -26,16 +27,22 @@ ProgressMeter::ProgressMeter(std::string_view caption, MeterOptions options)
       WindowOptions{.framed = true, .shadow = options.shadow});
 }
 
-ProgressMeter::~ProgressMeter() = default;
+ProgressMeter::~ProgressMeter() {
+  // Its last look reaches the display before the window goes with it.
+  if (visible_) drawDropped();
+}
 
 void ProgressMeter::showMeter(bool on) {
   if (!on) {
+    if (visible_) drawDropped();
+    visible_ = false;
     window_->hideWindow();
     refreshScreen();
     return;
   }
   // Without memory the meter is written over the screen unsaved; the work it measures goes on.
   (void)window_->showWindow();
+  visible_ = true;
   window_->setWindowCursor(0, (meterWidth_ - 2 - static_cast<int>(caption_.size())) / 2);
   window_->writeString(caption_);
   shown_ = -1;
@@ -45,6 +52,23 @@ void ProgressMeter::showMeter(bool on) {
 void ProgressMeter::setMeter(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
+  // Bringing the screen to a terminal costs far more than a step of most
+  // work: between the ends, draw no more often than anyone could follow.
+  const std::int64_t now = currentClock().nowMs();
+  const bool end = percent == 0 || percent == 100;
+  if (!end && shown_ >= 0 && now - drawnAtMs_ < kMeterDrawIntervalMs) {
+    dropped_ = percent;
+    return;
+  }
+  drawBar(percent, now);
+}
+
+void ProgressMeter::drawDropped() {
+  if (dropped_ >= 0) drawBar(dropped_, currentClock().nowMs());
+}
+
+void ProgressMeter::drawBar(int percent, std::int64_t now) {
+  dropped_ = -1;
   // Callers set the meter far more often than it changes (the notes menus
   // every eighth item): draw only what the user can see change.
   const int shown = showPercent_ ? percent : percent - percent % kStepPercent;
@@ -53,6 +77,7 @@ void ProgressMeter::setMeter(int percent) {
     return;
   }
   shown_ = shown;
+  drawnAtMs_ = now;
   window_->setWindowCursor(1, (meterWidth_ - 22) / 2);
   for (int step = kStepPercent; step <= 100; step += kStepPercent) {
     window_->setColour(step <= percent ? kFilledColour : kColourMessage);

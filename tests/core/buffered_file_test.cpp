@@ -68,6 +68,29 @@ TEST_F(BufferedFileTest, SequentialReadingCostsOneSystemReadPerBuffer) {
   EXPECT_EQ(fs.seeks, 0);
 }
 
+TEST_F(BufferedFileTest, ANewCapacityWritesWhatIsUnwrittenAndReadsOnFromThePosition) {
+  const auto bytes = counting(3000);
+  writeFile("f", bytes);
+  BufferedFile f;
+  openFile(f, "f", 100, kOpenRead | kOpenWrite);
+  std::uint8_t b[10];
+  f.read(b, 10);
+  const std::uint8_t changed[3] = {1, 2, 3};
+  f.write(changed, 3);  // bytes 10 to 12, in the small buffer only
+  f.setCapacity(1000);
+  EXPECT_EQ(f.capacity(), 1000);
+  EXPECT_EQ(f.position(), 13);
+  fs.reads = 0;
+  std::vector<std::uint8_t> rest(3000 - 13);
+  f.read(rest.data(), static_cast<std::uint16_t>(rest.size()));
+  EXPECT_EQ(fs.reads, 4) << "the rest in three reads of the new size, and one that finds the end";
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), bytes.begin() + 13));
+  f.close();
+  auto expected = bytes;
+  std::copy(changed, changed + 3, expected.begin() + 10);
+  EXPECT_EQ(readFile("f"), expected);
+}
+
 TEST_F(BufferedFileTest, SkippingBySeekMovesTheFilePointerRelatively) {
   writeFile("f", counting(3000));
   BufferedFile f;

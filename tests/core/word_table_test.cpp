@@ -19,6 +19,7 @@ namespace {
 
 using testing::buildDataSet;
 using testing::FatalTrap;
+using testing::FaultyFileSystem;
 using testing::rawIndex;
 using testing::RawWord;
 using testing::TempFolder;
@@ -92,6 +93,19 @@ TEST_F(WordTableTest, LoadsTheVocabularyWithTheProgressMeter) {
   std::vector<int> expected;
   for (int i = 0; i < 3000; i += 128) expected.push_back(i / 128);
   EXPECT_EQ(n.percents, expected);
+}
+
+TEST_F(WordTableTest, StartUpReadsTheVocabularyThroughTheLargeBuffer) {
+  ASSERT_TRUE(buildDataSet(manyWordLines(12000)));
+  FaultyFileSystem fs;
+  const ScopedFileSystem scoped(fs);
+  Concordance c(account);
+  c.startUp();
+  ASSERT_EQ(c.words().count(), 12000u);
+  const std::int32_t size = c.file().fileSize();
+  ASSERT_GT(size, 4 * kConcordanceLoadBuffer) << "a file that the large buffer reads in a few reads";
+  EXPECT_LE(fs.reads, size / kConcordanceLoadBuffer + 2);
+  EXPECT_EQ(c.file().capacity(), kConcordanceBuffer) << "the usual buffer for the searches afterwards";
 }
 
 TEST_F(WordTableTest, FindNearestFindsEveryWordInAnyCase) {

@@ -7,15 +7,20 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/concordance.h"
 #include "core/notice.h"
+#include "core/word_table.h"
 #include "tests/fixtures/fixtures.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/screen_harness.h"
 #include "ui/keys.h"
+#include "ui/progress_meter.h"
 #include "ui/screen.h"
 #include "ui/text_window.h"
 
@@ -78,6 +83,40 @@ TEST(StartupTest, LoadsWithTheMeterShowsTheTitleAndEndsWithCodeZero) {
   EXPECT_FALSE(menu.cursorVisible());
   EXPECT_TRUE(menu.contains("jesus")) << menu.dump();
   EXPECT_EQ(windowCount(), 0) << "every window was closed at the end";
+}
+
+// The King James vocabulary takes the meter to 100 %; with a clock that
+// stands still while it loads, the meter is drawn at its two ends alone, and
+// its last look before the main screen is the full bar.
+TEST(StartupTest, TheLoadingMeterEndsFullBeforeTheMainScreen) {
+  TOLVAR_REQUIRE_KJV();
+  ScreenHarness h;
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(testing::kjvDataDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name == kConcordanceName || name.size() <= kMaxBookFileName) fs::create_symlink(entry.path(), name);
+  }
+  test::ManualClock clock;
+  h.display().setRecordPresents(true);
+  h.type("<Esc><Alt-Q>");  // the missing help file is reported first
+  ASSERT_TRUE(h.run([&] { EXPECT_EQ(run(h), 0); })) << h.dump();
+  std::vector<const ScreenImage*> meter;
+  std::size_t last = 0;
+  const std::vector<ScreenImage>& shown = h.display().presentedScreens();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!shown[i].contains("Loading data files")) continue;
+    meter.push_back(&shown[i]);
+    last = i;
+  }
+  ASSERT_EQ(meter.size(), 2u) << "drawn at 0 % and at 100 % only";
+  // The meter's bar on row 12 from column 30, the percentage below it.
+  EXPECT_EQ(meter[0]->text(13, 38, 4), "  0%");
+  EXPECT_EQ(meter[1]->text(13, 38, 4), "100%");
+  std::string fullBar;
+  for (int cell = 0; cell < kMeterBarCells; ++cell) fullBar += "71";
+  EXPECT_EQ(meter[1]->attributeRow(12, 30, 30 + kMeterBarCells - 1), fullBar);
+  ASSERT_LT(last + 1, shown.size());
+  EXPECT_TRUE(shown[last + 1].contains("jesus")) << "the main screen follows\n" << shown[last + 1].dump();
 }
 
 // The headless display on which a termination signal arrives while the

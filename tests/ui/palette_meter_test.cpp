@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/manual_clock.h"
 #include "tests/support/screen_harness.h"
 #include "ui/dialogs.h"
 #include "ui/palette.h"
@@ -139,10 +140,12 @@ TEST(PaletteTest, PutColouredCharUsesTheCodeAttribute) {
 
 TEST(ProgressMeterTest, ThirtySevenPercent) {
   ScreenHarness h;
+  test::ManualClock clock;
   {
     ProgressMeter meter("Loading data files", {.shadow = true, .showPercent = true});
     EXPECT_EQ(meter.meterWidth(), 26);
     meter.showMeter(true);
+    clock.advance(kMeterDrawIntervalMs);
     meter.setMeter(37);
     auto s = h.screen();
     // Outer window at row 10, column 27; text area from row 11, column 28.
@@ -200,14 +203,21 @@ class MeterRepeatTest : public ::testing::TestWithParam<RepeatedSetCase> {};
 TEST_P(MeterRepeatTest, SetsThatChangeNothingWriteNoCells) {
   const RepeatedSetCase& c = GetParam();
   ScreenHarness h;
+  // Every set comes after the meter's interval, so that each may draw.
+  test::ManualClock clock;
   ProgressMeter meter("Building Menu", {.showPercent = c.showPercent});
   meter.showMeter(true);
+  clock.advance(kMeterDrawIntervalMs);
   meter.setMeter(c.first);
   const std::uint64_t writes = cellWriteCount();
   const int presents = h.display().presentCount();
-  for (int percent : c.lookingTheSame) meter.setMeter(percent);
+  for (int percent : c.lookingTheSame) {
+    clock.advance(kMeterDrawIntervalMs);
+    meter.setMeter(percent);
+  }
   EXPECT_EQ(cellWriteCount(), writes);
   EXPECT_EQ(h.display().presentCount(), presents);
+  clock.advance(kMeterDrawIntervalMs);
   meter.setMeter(c.next);
   EXPECT_GT(cellWriteCount(), writes);
   EXPECT_EQ(filledBarCells(h.display().presented()), c.nextFilled) << h.dump();
@@ -222,6 +232,102 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatedSetCase{"SameBarCells", false, 35, {36, 39, 37}, 40, 8, "    "},
                       RepeatedSetCase{"EmptyBar", false, 0, {-7, 4}, 5, 1, "    "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One set of the meter: the clock moved on by `afterMs` first, then the
+// percentage set; whether that draws, and what the meter then shows.
+struct PacedSet {
+  std::int64_t afterMs;
+  int percent;
+  bool draws;
+  const char* text;  // the percentage under the bar afterwards
+};
+
+struct PacedCase {
+  const char* name;
+  std::vector<PacedSet> sets;  // after showMeter(true) at 0 ms
+};
+
+void PrintTo(const PacedCase& c, std::ostream* os) { *os << c.name; }
+
+class MeterPaceTest : public ::testing::TestWithParam<PacedCase> {};
+
+TEST_P(MeterPaceTest, DrawsAtMostOnceAnIntervalBetweenTheEnds) {
+  ScreenHarness h;
+  test::ManualClock clock;
+  ProgressMeter meter("Building Menu", {.showPercent = true});
+  meter.showMeter(true);
+  for (const PacedSet& set : GetParam().sets) {
+    clock.advance(set.afterMs);
+    const std::uint64_t writes = cellWriteCount();
+    const int presents = h.display().presentCount();
+    meter.setMeter(set.percent);
+    const std::string what = std::to_string(set.percent) + "% at " + std::to_string(clock.nowMs()) + " ms";
+    EXPECT_EQ(cellWriteCount() > writes, set.draws) << what;
+    EXPECT_EQ(h.display().presentCount(), presents + (set.draws ? 1 : 0)) << what;
+    EXPECT_EQ(h.display().presented().text(13, 38, 4), set.text) << what;
+  }
+}
+
+constexpr std::int64_t kInterval = kMeterDrawIntervalMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, MeterPaceTest,
+    ::testing::Values(
+        PacedCase{"StepsWithinTheIntervalAreDropped",
+                  {{1, 10, false, "  0%"}, {kInterval - 2, 50, false, "  0%"}, {1, 60, true, " 60%"}}},
+        PacedCase{"TheIntervalCountsFromTheLastDraw",
+                  {{kInterval, 30, true, " 30%"},
+                   {kInterval - 1, 40, false, " 30%"},
+                   {1, 41, true, " 41%"},
+                   {kInterval * 5, 42, true, " 42%"}}},
+        PacedCase{
+            "TheEndsAreAlwaysDrawn",
+            {{1, 100, true, "100%"}, {0, 0, true, "  0%"}, {0, 250, true, "100%"}, {0, 99, false, "100%"}}},
+        PacedCase{"AnUnchangedLookNeverDraws",
+                  {{kInterval, 0, false, "  0%"}, {kInterval, -4, false, "  0%"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgressMeterTest, WorkWithinOneIntervalShowsTheEmptyAndTheFullBarOnly) {
+  ScreenHarness h;
+  test::ManualClock clock;
+  h.display().setRecordPresents(true);
+  {
+    ProgressMeter meter("Loading data files", {.shadow = true, .showPercent = true});
+    meter.showMeter(true);
+    for (int percent = 0; percent <= 100; ++percent) meter.setMeter(percent);
+    meter.showMeter(false);
+  }
+  const std::vector<test::ScreenImage>& shown = h.display().presentedScreens();
+  ASSERT_EQ(shown.size(), 3u) << "0 %, 100 % and the hidden meter";
+  EXPECT_EQ(shown[0].text(13, 28 + 10, 4), "  0%");
+  EXPECT_EQ(shown[0].attributeRow(12, 28 + 2, 28 + 21), repeat("4F", kMeterBarCells));
+  // The meter's last look before it goes: the full bar.
+  EXPECT_EQ(shown[1].text(13, 28 + 10, 4), "100%");
+  EXPECT_EQ(shown[1].attributeRow(12, 28 + 2, 28 + 21), repeat("71", kMeterBarCells));
+  EXPECT_FALSE(shown[2].contains("Loading data files"));
+}
+
+// Work that ends short of 100 % within one interval: the percentage dropped
+// last is drawn before the meter goes, whether it is hidden or destroyed.
+TEST(ProgressMeterTest, TheLastDroppedStateIsDrawnBeforeTheMeterGoes) {
+  for (const bool destroyed : {false, true}) {
+    ScreenHarness h;
+    test::ManualClock clock;
+    h.display().setRecordPresents(true);
+    {
+      ProgressMeter meter("Building Menu", {.showPercent = true});
+      meter.showMeter(true);
+      for (int percent = 1; percent <= 97; percent += 8) meter.setMeter(percent);
+      if (!destroyed) meter.showMeter(false);
+    }
+    const std::vector<test::ScreenImage>& shown = h.display().presentedScreens();
+    ASSERT_GE(shown.size(), 2u) << destroyed;
+    EXPECT_EQ(shown[0].text(13, 38, 4), "  0%") << destroyed;
+    EXPECT_EQ(shown[1].text(13, 38, 4), " 97%") << destroyed;
+    EXPECT_EQ(filledBarCells(shown[1]), 19) << destroyed;
+    EXPECT_EQ(shown.size(), destroyed ? 2u : 3u) << "then only the hidden meter";
+  }
+}
 
 TEST(ProgressMeterTest, ShowingAgainRedrawsTheBar) {
   ScreenHarness h;

@@ -79,6 +79,8 @@ class TmuxSession {
                     .c_str());
   }
   bool cursorVisible() const { return output(tmux() + " display -p -t t '#{cursor_flag}'") == "1\n"; }
+  // Whether the window shows the terminal's alternate screen, as full-screen programs use it.
+  bool alternateScreen() const { return output(tmux() + " display -p -t t '#{alternate_on}'") == "1\n"; }
   // The process id of tolvar: the child of the window's shell.
   pid_t programPid() const {
     std::string shell = output(tmux() + " display -p -t t '#{pane_pid}'");
@@ -168,6 +170,27 @@ TEST_F(TmuxTest, KingJamesShowsTheTitleLineAndQuitsWithCodeZero) {
   EXPECT_FALSE(tmux.cursorVisible());
   tmux.keys("M-q");
   expectRestored(tmux, "EXIT=0");
+}
+
+// The display leaves full-screen mode and takes it back before it draws
+// anything, so that curses writes each screen at once: the first screen is
+// then whole, on the alternate screen, and the keys arrive in raw mode.
+TEST_F(TmuxTest, TheFirstScreenIsWholeOnTheAlternateScreen) {
+  const char* kjv = std::getenv("TOLVAR_KJV_DIR");
+  if (kjv == nullptr || !std::filesystem::exists(std::filesystem::path(kjv) / "bible.ind")) {
+    GTEST_SKIP() << "King James data set missing (TOLVAR_KJV_DIR)";
+  }
+  TmuxSession tmux(kjv, 80, 25);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitForText("Bookmark Output Editor Data")) << tmux.screen();
+  const std::string s = tmux.screen();
+  EXPECT_EQ(s.rfind("             tolvar 1.0", 0), 0u) << s;
+  EXPECT_NE(s.find("jesus"), std::string::npos) << "the word list is drawn:\n" << s;
+  EXPECT_EQ(s.find("Loading data files"), std::string::npos) << "the meter is gone:\n" << s;
+  EXPECT_TRUE(tmux.alternateScreen());
+  tmux.keys("M-q");
+  expectRestored(tmux, "EXIT=0");
+  EXPECT_FALSE(tmux.alternateScreen());
 }
 
 TEST_F(TmuxTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {

@@ -150,6 +150,20 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
   return wrapped;
 }
 
+// Until a program has once left full-screen mode and come back, curses
+// writes what it has buffered to the terminal at every cursor move (it takes
+// the moves for those of a program that uses only its terminfo layer), so
+// that a first screen goes out in a hundred writes of a few bytes each, and
+// the terminal, woken for each, draws it piece by piece. Leaving at once and
+// coming back before anything is drawn ends that: from then on each refresh
+// is one write. What the terminal sees is full-screen mode entered, left and
+// entered again in one go, with nothing drawn in between; the modes and the
+// cleared screen are those curses set up in the first place.
+void bufferOutput() {
+  endwin();
+  doupdate();
+}
+
 // True when the environment names no locale for characters.
 bool unsetLocale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -279,6 +293,7 @@ bool TerminalDisplay::Impl::start() {
   }
   char* mouse = tigetstr(const_cast<char*>("kmous"));
   mouseAvailable_ = mouse != nullptr && mouse != reinterpret_cast<char*>(-1);
+  bufferOutput();
   getmaxyx(stdscr, rows_, columns_);
   if (!largeEnough()) showTooSmall();
   return true;
