@@ -39,6 +39,9 @@ const Program kPrograms[] = {
     {TOLVAR_PROGRAM_TOLVAR_SETUP_FINISH, "tolvar71", {"usage: tolvar-setup-finish", "(no arguments)"}},
     {TOLVAR_PROGRAM_PROCTIME, "proctime", {"usage: proctime", "-n RUNS", "-i INPUT", "-o SAVE", "::"}},
     {TOLVAR_PROGRAM_PROCTIME_EMPTY, "proctime-empty", {"usage: proctime-empty"}},
+    {TOLVAR_PROGRAM_PROCTIME_PTY,
+     "proctime-pty",
+     {"usage: proctime-pty", "-n RUNS", "-q QUIET_MS", "-m MARKER", "-k KEYS"}},
     {TOLVAR_PROGRAM_TOLVAR_WEB_VERSES, "tolvar-web-verses", {"usage: diatheke", "| tolvar-web-verses"}},
 };
 

@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_info.h"
 #include "core/program_path.h"
 
 extern char** environ;
@@ -88,15 +89,14 @@ struct Settings {
   int columns = kDefaultColumns;
 };
 
-void usage() {
-  std::fputs(
-      "usage: proctime-pty [-n RUNS] [-q QUIET_MS] [-r ROWS] [-c COLUMNS] COMMAND [:: COMMAND]...\n"
-      "  COMMAND: [-m MARKER] [-k KEYS] [-o SAVE] PROGRAM [ARG]...\n"
-      "  times each program on a pseudo-terminal from its start to the last byte before\n"
-      "  QUIET_MS of quiet after MARKER (or to its end), and prints median=, min=, max=\n"
-      "  (milliseconds), runs= and bytes= per command\n",
-      stderr);
-}
+constexpr const char* kUsage =
+    "usage: proctime-pty [-n RUNS] [-q QUIET_MS] [-r ROWS] [-c COLUMNS] COMMAND [:: COMMAND]...\n"
+    "  COMMAND: [-m MARKER] [-k KEYS] [-o SAVE] PROGRAM [ARG]...\n"
+    "  times each program on a pseudo-terminal from its start to the last byte before\n"
+    "  QUIET_MS of quiet after MARKER (or to its end), and prints median=, min=, max=\n"
+    "  (milliseconds), runs= and bytes= per command\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 double millisecondsBetween(const timespec& from, const timespec& to) {
   return double(to.tv_sec - from.tv_sec) * 1e3 + double(to.tv_nsec - from.tv_nsec) / 1e6;
@@ -395,6 +395,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int runPtyTime(int argc, char** argv) {
+  if (const auto answered = answerFirstArgument(argc, argv, "proctime-pty", kUsage)) return *answered;
   Settings settings;
   std::vector<Command> commands;
   if (!parse(argc, argv, settings, commands)) {
