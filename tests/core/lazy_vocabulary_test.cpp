@@ -185,7 +185,8 @@ TEST_F(LazyVocabulary, OnlyAMatchingCompanionIsUsed) {
       {"of an older bible.ind in the folder", {}},
   };
   variants[3].bytes.push_back(0);
-  for (std::size_t n : {std::size_t{4}, kWordOffsetsHeader, good.size() / 2, good.size() - 8, good.size() - 1})
+  for (std::size_t n :
+       {std::size_t{4}, kWordOffsetsHeader, good.size() / 2, good.size() - 8, good.size() - 1})
     variants.push_back({"cut to " + std::to_string(n) + " bytes", Bytes(good.begin(), good.begin() + n)});
   for (std::size_t bit = 0; bit < 8 * good.size(); ++bit) {
     Bytes flipped = good;
@@ -309,7 +310,8 @@ TEST_F(LazyVocabulary, EveryTruncationOrCorruptionLoadsOrIsReportedAsDamaged) {
   ASSERT_GT(good.size(), 2 * kIndexHeadBytes);
   std::mt19937 random(2024);
   std::vector<Bytes> variants;
-  for (std::size_t n = 0; n < good.size(); n += 1 + n / 64) variants.emplace_back(good.begin(), good.begin() + n);
+  for (std::size_t n = 0; n < good.size(); n += 1 + n / 64)
+    variants.emplace_back(good.begin(), good.begin() + n);
   for (int i = 0; i < 300; ++i) {
     Bytes v = good;
     for (int k = 0; k < 3; ++k) v[random() % v.size()] = static_cast<std::uint8_t>(random());

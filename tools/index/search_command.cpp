@@ -145,68 +145,6 @@ Outcome searchPattern(const std::string& pattern, CommandDataSet& data, bool cou
 // Whether a line holds nothing but spaces.
 bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
-// The batch form: one block for each line of standard input.
-int runBatch(CommandDataSet& data, bool countOnly) {
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  ResultOutput output(stdout);
-  InputLines input(kStandardInput);
-  std::string line;
-  std::string block;
-  bool anyMatched = false;
-  bool anyFailed = false;
-  for (;;) {
-    // Whoever reads the answers may wait for this one before it writes the
-    // next pattern.
-    if (!output.finish()) return fail(kWriteFailed);
-    InputLines::Result read = input.next(line);
-    if (read == InputLines::Result::end) break;
-    if (read == InputLines::Result::readError) {
-      report(std::string("cannot read the patterns: ") + std::strerror(errno));
-      anyFailed = true;
-      break;
-    }
-    const bool tooLong = read == InputLines::Result::tooLong;
-    // The rest of a line that is too long is passed over.
-    std::string rest;
-    while (read == InputLines::Result::tooLong) read = input.next(rest);
-    if (!line.empty() && line.back() == '\r' && !tooLong) line.pop_back();
-    block.clear();
-    if (terminal)
-      appendForTerminal(line, block);
-    else
-      block += line;
-    block += '\n';
-    std::string shown;
-    appendForTerminal(line.substr(0, kPhraseFieldSize), shown);
-    if (line.size() > kPhraseFieldSize) shown += "...";
-    const std::string name = "pattern \"" + shown + "\": ";
-    if (tooLong) {
-      report(name + "longer than " + std::to_string(kMaxInputLine) + " bytes");
-      anyFailed = true;
-    } else if (!blank(line)) {
-      const std::size_t results = block.size();
-      bool writeFailed = false;
-      const Outcome outcome = searchPattern(
-          line, data, countOnly, terminal, name,
-          [&](std::string_view text) {
-            block += text;
-            return true;
-          },
-          writeFailed);
-      // A search that failed on its way gives no results at all.
-      if (outcome == Outcome::failed) block.resize(results);
-      anyMatched = anyMatched || outcome == Outcome::matched;
-      anyFailed = anyFailed || outcome == Outcome::failed;
-      data.words().endCommand();
-    }
-    block += '\n';
-    if (!output.add(block)) return fail(kWriteFailed);
-  }
-  const bool finished = output.finish();
-  if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
-  return anyFailed ? kExitError : anyMatched ? kExitMatched : kExitNoMatch;
-}
-
 }  // namespace
 
 int runSearchCommand(int argc, char** argv) {
@@ -245,7 +183,11 @@ int runSearchCommand(int argc, char** argv) {
   CommandNotice messages;
   CommandDataSet data;
   if (!data.open(dir)) return kExitError;
-  if (batch) return runBatch(data, countOnly);
+  if (batch) {
+    const int status = answerPatterns(data, countOnly, kStandardInput, stdout);
+    if (!closeStandardOutput() && status != kExitError) return fail(kWriteFailed);
+    return status;
+  }
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   ResultOutput output(stdout);
@@ -258,6 +200,66 @@ int runSearchCommand(int argc, char** argv) {
   const bool finished = output.finish();
   if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
   return outcome == Outcome::matched ? kExitMatched : kExitNoMatch;
+}
+
+int answerPatterns(CommandDataSet& data, bool countOnly, FileHandle inputHandle, std::FILE* out) {
+  const bool terminal = isatty(fileno(out)) == 1;
+  ResultOutput output(out);
+  InputLines input(inputHandle);
+  std::string line;
+  std::string block;
+  bool anyMatched = false;
+  bool anyFailed = false;
+  for (;;) {
+    // Whoever reads the answers may wait for this one before it writes the
+    // next pattern.
+    if (!output.finish()) return fail(kWriteFailed);
+    InputLines::Result read = input.next(line);
+    if (read == InputLines::Result::end) break;
+    if (read == InputLines::Result::readError) {
+      report(std::string("cannot read the patterns: ") + std::strerror(errno));
+      anyFailed = true;
+      break;
+    }
+    const bool tooLong = read == InputLines::Result::tooLong;
+    // The rest of a line that is too long is passed over.
+    std::string rest;
+    while (read == InputLines::Result::tooLong) read = input.next(rest);
+    if (!line.empty() && line.back() == '\r' && !tooLong) line.pop_back();
+    block.clear();
+    if (terminal)
+      appendForTerminal(line, block);
+    else
+      block += line;
+    block += '\n';
+    std::string shown;
+    appendForTerminal(std::string_view(line).substr(0, kPatternShownInMessages), shown);
+    if (line.size() > kPatternShownInMessages) shown += "...";
+    const std::string name = "pattern \"" + shown + "\": ";
+    if (tooLong) {
+      report(name + "longer than " + std::to_string(kMaxInputLine) + " bytes");
+      anyFailed = true;
+    } else if (!blank(line)) {
+      const std::size_t results = block.size();
+      bool writeFailed = false;
+      const Outcome outcome = searchPattern(
+          line, data, countOnly, terminal, name,
+          [&](std::string_view text) {
+            block += text;
+            return true;
+          },
+          writeFailed);
+      // A search that failed on its way gives no results at all.
+      if (outcome == Outcome::failed) block.resize(results);
+      anyMatched = anyMatched || outcome == Outcome::matched;
+      anyFailed = anyFailed || outcome == Outcome::failed;
+      data.words().endCommand();
+    }
+    block += '\n';
+    if (!output.add(block)) return fail(kWriteFailed);
+  }
+  if (!output.finish()) return fail(kWriteFailed);
+  return anyFailed ? kExitError : anyMatched ? kExitMatched : kExitNoMatch;
 }
 
 }  // namespace tolvar
