@@ -23,6 +23,15 @@ std::uint64_t wordOffsetsChecksum(const std::uint8_t* bytes, std::size_t size) {
   std::uint32_t a = 1;
   std::uint32_t b = 0;
   std::size_t at = 0;
+  // Four words at a time: after w0..w3, A has grown by their sum and B by
+  // 4A + 4 w0 + 3 w1 + 2 w2 + w3 (A as it was before them), which the
+  // processor works out with fewer steps that wait for each other.
+  for (; at + 16 <= size; at += 16) {
+    const std::uint32_t w0 = loadU32(bytes + at), w1 = loadU32(bytes + at + 4);
+    const std::uint32_t w2 = loadU32(bytes + at + 8), w3 = loadU32(bytes + at + 12);
+    b += 4 * a + 4 * w0 + 3 * w1 + 2 * w2 + w3;
+    a += w0 + w1 + w2 + w3;
+  }
   for (; at + 4 <= size; at += 4) {
     a += loadU32(bytes + at);
     b += a;

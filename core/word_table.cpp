@@ -88,15 +88,18 @@ void purgeRecord(WordRecord& r) {
 
 }  // namespace
 
-char* WordTable::TextPool::take(MemoryAccount& account, std::uint16_t length) {
+bool WordTable::TextPool::addBlock(MemoryAccount& account) {
+  MemoryBlock block = account.allocate(kStringPoolBlock);
+  if (!block) return false;
+  block_ = block.data();
+  blocks_.push_back(std::move(block));
+  free_ = kStringPoolBlock;
+  return true;
+}
+
+inline char* WordTable::TextPool::take(MemoryAccount& account, std::uint16_t length) {
   const std::size_t need = std::size_t{length} + 1;
-  if (need > free_) {
-    MemoryBlock block = account.allocate(kStringPoolBlock);
-    if (!block) return nullptr;
-    block_ = block.data();
-    blocks_.push_back(std::move(block));
-    free_ = kStringPoolBlock;
-  }
+  if (need > free_ && !addBlock(account)) return nullptr;
   free_ -= need;
   return reinterpret_cast<char*>(block_ + free_);
 }

@@ -208,6 +208,8 @@ class WordTable {
     char* take(MemoryAccount& account, std::uint16_t length);
 
    private:
+    bool addBlock(MemoryAccount& account);
+
     std::vector<MemoryBlock> blocks_;
     std::uint8_t* block_ = nullptr;  // the last block's bytes
     std::size_t free_ = 0;           // bytes still free at the bottom of the last block
