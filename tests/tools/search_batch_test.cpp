@@ -103,6 +103,12 @@ TEST_F(SearchBatch, AnswersEachLineWithABlock) {
        "beginnings\n1\n\n",
        0,
        {"tolvar-index: \"beginnings\" is not in the vocabulary; searching for \"beginning\" instead"}},
+      {"control bytes in a message are made visible",
+       "\x1b[2Jvoid\n",
+       true,
+       "\x1b[2Jvoid\n3\n\n",
+       0,
+       {"tolvar-index: \"^[[2Jvoid\" is not in the vocabulary; searching for \"and\" instead"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,8 @@
 // writes it (without highlighting, without the space after the last word).
 // --count prints only the number of matching verses. A word the vocabulary
 // lacks is reported on standard error together with the word searched for in
-// its place.
+// its place (both with their control bytes and bytes above 0x7F made
+// visible, see appendForTerminal).
 //
 // The batch form (a single "-" for PATTERN) reads one pattern a line from
 // standard input, until its end, and answers each with a block: the pattern
@@ -110,9 +111,14 @@ Outcome searchPattern(const std::string& pattern, CommandDataSet& data, bool cou
   SearchLists lists;
   std::vector<WordSubstitution> substitutions;
   if (!applyPhrase(lists, words, pattern, &substitutions)) return shortOfMemory();
-  for (const WordSubstitution& s : substitutions)
-    std::fprintf(stderr, "tolvar-index: \"%s\" is not in the vocabulary; searching for \"%s\" instead\n",
-                 s.typed.c_str(), s.used->text);
+  // Both words shown as a terminal may show them: the typed one can come
+  // from a file of patterns, the other from a damaged bible.ind.
+  for (const WordSubstitution& s : substitutions) {
+    std::string typed, used;
+    appendForTerminal(s.typed, typed);
+    appendForTerminal(s.used->view(), used);
+    report("\"" + typed + "\" is not in the vocabulary; searching for \"" + used + "\" instead");
+  }
 
   const VerseRef front = firstVerse;
   const VerseRef back = lastVerse;
