@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/concordance.h"
+#include "core/word_offsets.h"
 
 namespace tolvar::bench {
 
@@ -48,11 +49,14 @@ inline std::filesystem::path kjvDataFolder() {
   return std::filesystem::exists(data / kConcordanceName) ? data : std::filesystem::path();
 }
 
-// Links bible.ind and the book files of the data set into folder.
-inline void linkDataSet(const std::filesystem::path& data, const std::filesystem::path& folder) {
+// Links bible.ind and the book files of the data set into folder, and with
+// withCompanion its bible.ofs (core/word_offsets.h).
+inline void linkDataSet(const std::filesystem::path& data, const std::filesystem::path& folder,
+                        bool withCompanion = false) {
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    if (name == kConcordanceName || (name.size() == 3 && name[0] == 'b'))
+    if (name == kConcordanceName || (name.size() == 3 && name[0] == 'b') ||
+        (withCompanion && name == kWordOffsetsName))
       std::filesystem::create_symlink(entry.path(), folder / name);
   }
 }

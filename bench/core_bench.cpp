@@ -1,6 +1,8 @@
 // Benchmarks of the core data layer on the King James data set: building the
-// index, loading the vocabulary as start-up does, decoding every occurrence
-// list, and reading every verse.
+// index from the verse text file, loading the whole vocabulary as start-up
+// does and opening it lazily as the command-line search does (both in the
+// benchmark's process), decoding every occurrence list, and reading every
+// verse.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "core/concordance.h"
 #include "core/notice.h"
+#include "core/os_file.h"
+#include "core/word_offsets.h"
 #include "search/occurrences.h"
+#include "tools/index/command_support.h"
 #include "tools/index/indexer.h"
 
 namespace tolvar {
@@ -57,35 +63,35 @@ class InKjvFolder {
   ScopedNotice scoped_{silent_};
 };
 
-std::vector<std::string> kjvLines(const std::string& dir) {
-  std::vector<std::string> lines;
-  std::ifstream in(fs::path(dir) / "kjv.txt");
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-void BM_BuildIndex(benchmark::State& state) {
+// What `tolvar-index build` does: the verse text file kjv.txt read a line at
+// a time and turned into a data set in a folder of its own, every file
+// written, synced and renamed into place.
+void BM_BuildIndexFromTextFile(benchmark::State& state) {
   std::string dir = kjvDir();
-  std::vector<std::string> lines = dir.empty() ? std::vector<std::string>{} : kjvLines(dir);
-  if (lines.empty()) {
+  const fs::path input = fs::path(dir) / "kjv.txt";
+  if (dir.empty() || !fs::exists(input)) {
     state.SkipWithError("King James data set or its kjv.txt missing (TOLVAR_KJV_DIR)");
     return;
   }
   fs::path out = fs::temp_directory_path() / ("tolvar-bench-" + std::to_string(::getpid()));
   for (auto _ : state) {
+    const FileHandle handle = fileSystem().open(input.string(), kOpenRead);
+    OpenFile file(handle);
     std::string error;
-    if (!buildIndexFromLines(lines, out.string(), error)) {
-      state.SkipWithError(error.c_str());
+    if (handle == kNoFile || !buildIndex(handle, out.string(), error)) {
+      state.SkipWithError(error.empty() ? "cannot open kjv.txt" : error.c_str());
       break;
     }
   }
   fs::remove_all(out);
-  state.counters["verses"] = static_cast<double>(lines.size());
+  state.counters["bytes"] = static_cast<double>(fs::file_size(input));
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndexFromTextFile)->Unit(benchmark::kMillisecond);
 
-void BM_LoadVocabulary(benchmark::State& state) {
+// The whole vocabulary read into records, as the full-screen program's
+// start-up does, and one word looked up; in the benchmark's process, so
+// without the cost of starting one.
+void BM_LoadVocabularyInProcess(benchmark::State& state) {
   InKjvFolder kjv(state);
   if (!kjv.ok()) return;
   std::uint32_t words = 0;
@@ -97,7 +103,43 @@ void BM_LoadVocabulary(benchmark::State& state) {
   }
   state.counters["words"] = words;
 }
-BENCHMARK(BM_LoadVocabulary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVocabularyInProcess)->Unit(benchmark::kMillisecond);
+
+// The command-line search's data set: bible.ind (and, with the argument 1,
+// its companion bible.ofs) mapped and the vocabulary opened lazily, one rare
+// word looked up and its list loaded, then all of it given back; in the
+// benchmark's process. Without the companion the entries are walked once.
+void BM_LazyLookupInProcess(benchmark::State& state) {
+  const fs::path data = bench::kjvDataFolder();
+  if (data.empty() || !fs::exists(data / kWordOffsetsName)) {
+    state.SkipWithError("King James data set or its bible.ofs missing (TOLVAR_KJV_DIR)");
+    return;
+  }
+  const bool withCompanion = state.range(0) != 0;
+  bench::BenchFolder folder("tolvar-bench-lazy");
+  if (!folder.ready()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  bench::linkDataSet(data, folder.path(), withCompanion);
+  SilentNotice silent;
+  ScopedNotice scoped(silent);
+  bool usedCompanion = false;
+  for (auto _ : state) {
+    CommandDataSet set;
+    if (!set.open(".")) {
+      state.SkipWithError("cannot open the data set");
+      break;
+    }
+    WordTable& words = set.words();
+    WordRecord* word = words.findNearest("mahershalalhashbaz");
+    rewind(words, *word);
+    benchmark::DoNotOptimize(word->cursor.get());
+    usedCompanion = words.usesCompanion();
+  }
+  state.counters["companion"] = usedCompanion ? 1 : 0;
+}
+BENCHMARK(BM_LazyLookupInProcess)->ArgName("companion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // Walks every word's list from the start; with load set the lists are read
 // from bible.ind first (after a purge), otherwise they are already in memory.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,69 @@ namespace {
 PosixFileSystem posixFileSystem;
 FileSystem* installed = &posixFileSystem;
 
+// A file's bytes mapped with mmap, unmapped when the object ends.
+class MappedFileBytes final : public FileBytes {
+ public:
+  MappedFileBytes(void* address, std::size_t size)
+      : FileBytes(static_cast<const std::uint8_t*>(address), size), address_(address) {}
+  ~MappedFileBytes() override { ::munmap(address_, size()); }
+  bool copied() const override { return false; }
+
+ private:
+  void* address_;
+};
+
+// A file's bytes read into memory.
+class CopiedFileBytes final : public FileBytes {
+ public:
+  explicit CopiedFileBytes(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
+      : FileBytes(bytes.get(), size), bytes_(std::move(bytes)) {}
+  bool copied() const override { return true; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
 }  // namespace
+
+std::unique_ptr<FileBytes> FileSystem::mapWhole(FileHandle) { return nullptr; }
+
+std::unique_ptr<FileBytes> PosixFileSystem::mapWhole(FileHandle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0);
+  if (address == MAP_FAILED) return nullptr;
+  return std::make_unique<MappedFileBytes>(address, size);
+}
+
+std::unique_ptr<FileBytes> loadWholeFile(FileHandle handle, std::size_t maxBytes) {
+  FileSystem& fs = fileSystem();
+  const std::int64_t size = fs.size(handle);
+  if (size < 0) return nullptr;
+  if (static_cast<std::uint64_t>(size) > maxBytes) {
+    errno = EFBIG;
+    return nullptr;
+  }
+  if (std::unique_ptr<FileBytes> mapped = fs.mapWhole(handle)) {
+    // The size again: the mapping is of the file as it is now.
+    if (mapped->size() <= maxBytes) return mapped;
+    errno = EFBIG;
+    return nullptr;
+  }
+  if (fs.seek(handle, 0, SeekOrigin::begin) != 0) return nullptr;
+  const auto wanted = static_cast<std::size_t>(size);
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(wanted == 0 ? 1 : wanted);
+  bool failed = false;
+  // A file that got shorter since its size was taken is taken as it is now.
+  const std::size_t got = readFully(handle, bytes.get(), wanted, failed);
+  if (failed) return nullptr;
+  return std::make_unique<CopiedFileBytes>(std::move(bytes), got);
+}
 
 FileHandle PosixFileSystem::open(const std::string& path, unsigned flags) {
   int mode = 0;

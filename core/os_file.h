@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,32 @@ enum class SeekOrigin { begin, current, end };
 // Advisory locks on a whole file (flock(2)): many holders of a shared lock,
 // or one of an exclusive lock; unlock gives either back.
 enum class LockKind { shared, exclusive, unlock };
+
+// The bytes of a whole file held in memory for the object's lifetime: a
+// read-only mapping of the file, or a copy read from it (copied()). The
+// bytes stay valid after the file's handle is closed. A mapping shows the
+// file as it is on the disk: a file that another program cuts short while it
+// is mapped cannot be read past its new end (the system ends the process
+// with SIGBUS), which tolvar's own writers never do to the files they map
+// (a file is rewritten under another name and renamed over the old one).
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // True for a copy in the program's own memory (which whoever holds it
+  // charges to its memory account), false for a mapping.
+  virtual bool copied() const = 0;
+
+ protected:
+  FileBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
 
 class FileSystem {
  public:
@@ -73,6 +100,11 @@ class FileSystem {
   virtual int fileMode(const std::string& path) = 0;
   // Gives the open file the permission bits `mode`; false on error.
   virtual bool setFileMode(FileHandle handle, int mode) = 0;
+  // Maps the whole open file read-only; nullptr when the file system cannot
+  // map files (the default: file systems in memory) or the mapping fails
+  // (an empty file, one that is not a regular file, errno set). Leaves the
+  // file pointer alone.
+  virtual std::unique_ptr<FileBytes> mapWhole(FileHandle handle);
 };
 
 // The POSIX file system (open(2), read(2), ...). Not final: test fakes derive
@@ -95,6 +127,7 @@ class PosixFileSystem : public FileSystem {
   bool listFolder(const std::string& path, std::vector<std::string>& names) override;
   int fileMode(const std::string& path) override;
   bool setFileMode(FileHandle handle, int mode) override;
+  std::unique_ptr<FileBytes> mapWhole(FileHandle handle) override;
 };
 
 // The installed file system (the POSIX one unless a test installed another).
@@ -111,6 +144,13 @@ std::size_t writeFully(FileHandle handle, const void* bytes, std::size_t size);
 // read fails. Returns the number of bytes read; `failed` tells whether a read
 // failed (the bytes read before it are kept).
 std::size_t readFully(FileHandle handle, void* bytes, std::size_t size, bool& failed);
+
+// The whole of the open file through the installed file system: its
+// mapping when the file system can map it (mapWhole), else a copy read with
+// plain reads from its start (seek to 0, then reads until the end). nullptr
+// when the file is longer than maxBytes or a call fails (errno tells why).
+// The file pointer is left anywhere.
+std::unique_ptr<FileBytes> loadWholeFile(FileHandle handle, std::size_t maxBytes);
 
 // An open handle of the installed file system, closed when it goes out of
 // scope unless close() was called first (whose result is the close's).

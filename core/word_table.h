@@ -4,6 +4,14 @@
 // occurrence data stays in the file until a search loads it; loaded data can
 // be released wholesale (purge) when memory runs short.
 //
+// The table is filled in one of two ways. load reads the whole vocabulary
+// into records at once, for the full-screen program, whose word list shows
+// any part of it. openLazily, for the command-line search, which asks for a
+// few words, keeps the file's bytes (mapped) and makes a record only when it
+// is first asked for; the entries are found through the offsets of the
+// companion file bible.ofs (core/word_offsets.h) when it matches, else
+// through one walk over the entries that makes no records.
+//
 // bible.ind (integers little-endian), read from the start:
 //
 //   offset  width  field
@@ -36,6 +44,7 @@
 
 #include "core/buffered_file.h"
 #include "core/memory.h"
+#include "core/os_file.h"
 #include "core/verse_ref.h"
 
 namespace tolvar {
@@ -46,6 +55,11 @@ constexpr std::uint16_t kMaxOccurrenceData = 32767;  // data length D
 constexpr std::size_t kMaxBookFileName = 3;
 constexpr int kMaxBooks = 255;
 constexpr std::size_t kStringPoolBlock = 2048;
+// The records a lazily filled table makes room for at a time.
+constexpr std::uint32_t kRecordChunk = 64;
+// The largest bible.ind openLazily takes: 2 GiB, the reach of a record's
+// 32-bit file offset.
+constexpr std::size_t kMaxConcordanceBytes = std::size_t{1} << 31;
 
 // Whether a name from the book file list is one that readers take: not
 // empty, and not leading out of the current folder (no '/').
@@ -93,8 +107,11 @@ class WordTable {
   WordTable(const WordTable&) = delete;
   WordTable& operator=(const WordTable&) = delete;
 
+  ~WordTable();
+
   // The concordance file the table reads from (not owned; must stay open).
   void attach(BufferedFile* concordance) { concordance_ = concordance; }
+  // The attached file; nullptr for a table filled by openLazily.
   BufferedFile* concordance() const { return concordance_; }
 
   // Reads the book count and the book file names from offset 0 of the
@@ -113,10 +130,37 @@ class WordTable {
   void load();
   std::uint32_t count() const { return count_; }
 
+  // Instead of attach, loadBookFiles and load: fills the table lazily from
+  // index, the whole of bible.ind, which the table keeps; companion is the
+  // whole of bible.ofs, or nullptr when there is none. Reads the book file
+  // list and the word count at once, with loadBookFiles's and load's checks
+  // and messages. The entry offsets come from the companion when it matches
+  // index (matchWordOffsets); otherwise, silently, from a walk over the
+  // entries with load's checks ("Damaged bible.ind"), no progress meter.
+  // From then on a record is made, as an object that never moves, the
+  // first time recordAt, findNearest or clampRecord reaches it, also through
+  // the const recordAt, after its entry passes load's checks and, with the
+  // companion's offsets, the check that it ends where the next recorded
+  // entry starts; an entry that fails that one sends the table to the walk
+  // (fatal "Damaged bible.ind" if a record already made does not lie where
+  // the walk puts it). Charged to the account: copies of the files' bytes
+  // (not mappings), the walk's offsets, room for the records kRecordChunk at
+  // a time, and the texts; running out is fatal with load's messages. The
+  // loaded occurrence lists are copied from index. Call once, on an empty
+  // table.
+  void openLazily(std::unique_ptr<FileBytes> index, std::unique_ptr<FileBytes> companion);
+  // Whether the table was filled by openLazily; and whether its entries are
+  // found through the companion's offsets (false after a fall back to the walk).
+  bool lazy() const { return lazy_ != nullptr; }
+  bool usesCompanion() const;
+  // The whole of bible.ind for a table filled by openLazily, else nullptr.
+  const FileBytes* indexBytes() const;
+
   // The record with a 0-based index; nullptr if the index is not below count().
   WordRecord* recordAt(std::uint32_t index);
   const WordRecord* recordAt(std::uint32_t index) const;
-  // The index of a record of this table.
+  // The index of a record of this table (a lookup among the record chunks
+  // made so far for a lazily filled table).
   std::uint32_t indexOf(const WordRecord* record) const;
 
   // Binary search that halves its step rounding up and stops at step 1,
@@ -156,8 +200,23 @@ class WordTable {
   MemoryAccount& account() { return account_; }
 
  private:
-  char* poolText(std::uint16_t length);
-  bool addPoolBlock();
+  // Word texts, each zero-terminated, in blocks of kStringPoolBlock bytes
+  // allocated from an account.
+  class TextPool {
+   public:
+    // Room for length bytes and a terminator; nullptr when no block can be had.
+    char* take(MemoryAccount& account, std::uint16_t length);
+
+   private:
+    bool addBlock(MemoryAccount& account);
+
+    std::vector<MemoryBlock> blocks_;
+    std::uint8_t* block_ = nullptr;  // the last block's bytes
+    std::size_t free_ = 0;           // bytes still free at the bottom of the last block
+  };
+  // The state of a table filled by openLazily (word_table.cpp).
+  class LazyVocabulary;
+
   // The purge of allocateOrPurge and chargeOrPurge: false (nothing released)
   // when this command has purged already.
   bool purgeForRoom();
@@ -169,9 +228,8 @@ class WordTable {
   std::unique_ptr<WordRecord[]> records_;
   MemoryCharge recordsCharge_;
   std::uint32_t count_ = 0;
-  std::vector<MemoryBlock> pool_;
-  std::uint8_t* poolBlock_ = nullptr;  // the last block's bytes
-  std::size_t poolFree_ = 0;           // bytes still free at the bottom of the last block
+  TextPool pool_;
+  std::unique_ptr<LazyVocabulary> lazy_;
   bool purging_ = false;
 };
 

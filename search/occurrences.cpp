@@ -84,19 +84,30 @@ bool occurrenceDataIsWhole(const std::uint8_t* data, std::size_t length) {
 
 bool loadOccurrenceList(WordTable& table, WordRecord& word) {
   BufferedFile* file = table.concordance();
-  if (file == nullptr) return false;
+  const FileBytes* image = table.indexBytes();
+  if (file == nullptr && image == nullptr) return false;
   std::int32_t offset = word.fileOffset;
   MemoryCharge charge = table.chargeOrPurge(sizeof(OccurrenceCursor));
   if (!charge) return false;
-  file->seek(offset - 2, 0);
-  std::uint16_t length = readU16(*file);
-  if (offset < 2 || length > kMaxOccurrenceData || std::int64_t{offset} + length > file->fileSize()) {
+  const std::int64_t size = image != nullptr ? static_cast<std::int64_t>(image->size()) : file->fileSize();
+  std::uint16_t length = 0;
+  if (image != nullptr) {
+    if (offset >= 2 && offset <= size) length = loadU16(image->data() + offset - 2);
+  } else {
+    file->seek(offset - 2, 0);
+    length = readU16(*file);
+  }
+  if (offset < 2 || length > kMaxOccurrenceData || std::int64_t{offset} + length > size) {
     fatalError("Damaged bible.ind");
   }
   MemoryBlock data = table.allocateOrPurge(length);
   if (!data) return false;
-  file->seek(offset, 0);
-  if (length > 0) file->read(data.data(), length);
+  if (image != nullptr) {
+    if (length > 0) std::memcpy(data.data(), image->data() + offset, length);
+  } else {
+    file->seek(offset, 0);
+    if (length > 0) file->read(data.data(), length);
+  }
   if (!occurrenceDataIsWhole(data.data(), length)) fatalError("Damaged bible.ind");
   auto cursor = std::make_unique<OccurrenceCursor>();
   cursor->verse = VerseRef{};

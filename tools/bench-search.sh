@@ -1,36 +1,41 @@
 #!/usr/bin/env bash
 # bench-search.sh [BUILD_DIR] [RUNS]: times the same searches of the King
-# James text, side by side in one run, through `tolvar-index search --count`,
-# through Debian's `bible` program (bible-kjv) and through `diatheke` (with
-# the sword-text-kjv module), each as a whole process, and prints each tool's
-# median time and the ratios. Installs what is missing with apt-get (sudo when
-# not root), builds tolvar-index and the timer proctime in BUILD_DIR
-# (default: build), and makes the data set in BUILD_DIR/bench-data/kjv once.
-# TOLVAR_INDEX names another tolvar-index program to time (a build linked
-# another way).
+# James text, side by side in one run, each as a whole process: an empty
+# program linked as tolvar-index is (proctime-empty), `tolvar-index search
+# --count` on the data set, the same on a copy of it without its companion
+# bible.ofs (so that the vocabulary is walked once), and Debian's `bible`
+# program (bible-kjv); and, when it and its King James module are installed,
+# `diatheke`. Then the batch form: the queries in turn, BATCH_PATTERNS of
+# them (default 240), in one process of `tolvar-index search --count DIR -`
+# and in one of `bible`, with the time per pattern. Installs bible-kjv and
+# python3 with apt-get when missing (sudo when not root), builds tolvar-index
+# and the timer proctime in BUILD_DIR (default: build), and makes the data
+# set in BUILD_DIR/bench-data/kjv once. TOLVAR_INDEX names another
+# tolvar-index program to time (a build linked another way).
 #
 # The timing is proctime's (tools/proctime): posix_spawn of the program,
 # standard input from a file, standard output into a pipe that the timer
-# drains, then the wait, RUNS times (default 200; diatheke, at about a second
-# a query, RUNS / 40 times, at least 3), with the median taken. /bin/true,
-# proctime-empty (a program that does nothing, linked as tolvar-index is),
-# tolvar and bible run in turns in the same rounds: "start" (/bin/true, a
-# dynamically linked program like bible) and "empty" show what starting and
-# ending a process costs on this machine, the floor under the figures of
-# bible and of tolvar; "net" is the bible ratio with the start taken off both
-# times.
+# drains, then the wait, RUNS times (default 200; the batch RUNS / 10 times,
+# diatheke, at about a second a query, RUNS / 40 times, at least 3), with the
+# median taken. The programs of a query run in turns in the same rounds, so
+# that a slow drift of the machine touches all of them alike. Per query the
+# table shows tolvar's median ("tolvar"), the same without the companion ("no
+# ofs"), the empty program's ("empty"), tolvar less the empty program
+# ("t-empty": what tolvar adds to starting a process; the goal for a rare
+# word is at most 0.3 ms) and the same without the companion, bible's median,
+# bible/tolvar (the goal for a query of several words is at least 5) and
+# bible over tolvar without the companion, and the counts each program
+# printed.
 #
-# The queries mean the same thing to the three programs where they can: all
-# words ("the lord thy god": bible's ??god ?and lord ?and thy ?and the,
-# diatheke's -s multiword) and exact phrases ("#in the beginning": diatheke's
-# -s phrase). bible has no phrase or proximity search and diatheke no
-# proximity search; there they run the nearest query they have (all of the
-# words), which finds at least the verses tolvar finds. Counts differ a little
-# also where the query is the same: the programs split words differently
-# (bible drops apostrophes and takes 's as a word of its own) and diatheke's
-# module is another edition of the text. Each tool prints what it prints for
-# such a query (tolvar the count, bible the list of references, diatheke the
-# verses found), and the counts shown are read from that output.
+# The queries mean the same thing to the programs where they can: all words
+# ("the lord thy god": bible's ??god ?and lord ?and thy ?and the, diatheke's
+# -s multiword) and exact phrases ("#in the beginning": diatheke's -s
+# phrase). bible has no phrase or proximity search and diatheke no proximity
+# search; there they run the nearest query they have (all of the words),
+# which finds at least the verses tolvar finds. Counts differ a little also
+# where the query is the same: the programs split words differently (bible
+# drops apostrophes and takes 's as a word of its own) and diatheke's module
+# is another edition of the text.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -38,9 +43,6 @@ runs=${2:-200}
 
 need=()
 command -v bible >/dev/null 2>&1 || need+=(bible-kjv)
-command -v diatheke >/dev/null 2>&1 || need+=(diatheke)
-[ -d /usr/share/sword/modules/texts/ztext/kjv ] || [ -d /usr/share/sword/modules/texts/ztext/engkjv2006eb ] ||
-  dpkg-query -W -f='${Status}' sword-text-kjv 2>/dev/null | grep -q "install ok installed" || need+=(sword-text-kjv)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
@@ -49,37 +51,56 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
+# diatheke only where it and its King James module are installed already.
+diatheke=""
+if command -v diatheke >/dev/null 2>&1 && [ -d /usr/share/sword/modules/texts/ztext/engkjv2006eb ]; then
+  diatheke=diatheke
+fi
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tolvar-index proctime proctime-empty >/dev/null
 index=${TOLVAR_INDEX:-$build/bin/tolvar-index}
 data=$build/bench-data/kjv
+# A data set made before the builder wrote bible.ofs is made again.
+[ -f "$data/bible.ofs" ] || rm -f "$data/bible.ind"
 bash "$root/tools/make-data.sh" "$build" "$data" >/dev/null
 
-exec python3 - "$build/bin/proctime" "$build/bin/proctime-empty" "$index" "$data" "$runs" <<'EOF'
+exec python3 - "$build/bin/proctime" "$build/bin/proctime-empty" "$index" "$data" "$runs" "$diatheke" \
+  "${BATCH_PATTERNS:-240}" <<'PYTHON'
 import os, re, shutil, subprocess, sys, tempfile
 
-proctime, empty, index, data, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-# diatheke takes about a second a query: a few runs give its median.
+proctime, empty, index, data, runs, diatheke, batch_patterns = sys.argv[1:8]
+runs, batch_patterns = int(runs), int(batch_patterns)
+batch_runs = max(5, runs // 10)
 diatheke_runs = max(3, runs // 40)
 module = "engKJV2006eb"
 work = tempfile.mkdtemp(prefix="bench-search-")
+# The data set without its companion: links to all its other files.
+bare = os.path.join(work, "no-ofs")
+os.mkdir(bare)
+for name in os.listdir(data):
+    if name != "bible.ofs":
+        os.symlink(os.path.join(data, name), os.path.join(bare, name))
 
-# name, tolvar pattern, bible commands, diatheke search type and key, whether
+# kind, tolvar pattern, bible commands, diatheke search type and key, whether
 # bible and diatheke run the same query as tolvar (else the nearest they have)
 queries = [
-    ("god", "god", ["??god"], "multiword", "god", True, True),
-    ("the lord thy god", "the lord thy god", ["??god", "?and lord", "?and thy", "?and the"],
+    ("rare", "jehoshaphat", ["??jehoshaphat"], "multiword", "jehoshaphat", True, True),
+    ("rare", "mahershalalhashbaz", ["??mahershalalhashbaz"], "multiword", "mahershalalhashbaz", True, True),
+    ("word", "god", ["??god"], "multiword", "god", True, True),
+    ("and", "the lord thy god", ["??god", "?and lord", "?and thy", "?and the"],
      "multiword", "the lord thy god", True, True),
-    ("faith hope charity", "faith hope charity", ["??charity", "?and hope", "?and faith"],
+    ("and", "faith hope charity", ["??charity", "?and hope", "?and faith"],
      "multiword", "faith hope charity", True, True),
-    ("and the", "and the", ["??and", "?and the"], "multiword", "and the", True, True),
-    ("jesus wept", "jesus wept", ["??wept", "?and jesus"], "multiword", "jesus wept", True, True),
-    ("#in the beginning", "#in the beginning", ["??beginning", "?and in", "?and the"],
+    ("and", "and the", ["??and", "?and the"], "multiword", "and the", True, True),
+    ("and", "jesus wept", ["??wept", "?and jesus"], "multiword", "jesus wept", True, True),
+    ("and", "grace mercy peace", ["??mercy", "?and grace", "?and peace"],
+     "multiword", "grace mercy peace", True, True),
+    ("phrase", "#in the beginning", ["??beginning", "?and in", "?and the"],
      "phrase", "in the beginning", False, True),
-    ("#the son of man", "#the son of man", ["??son", "?and man", "?and of", "?and the"],
+    ("phrase", "#the son of man", ["??son", "?and man", "?and of", "?and the"],
      "phrase", "the son of man", False, True),
-    ("@3 faith hope", "@3 faith hope", ["??faith", "?and hope"], "multiword", "faith hope", False, False),
+    ("near", "@3 faith hope", ["??faith", "?and hope"], "multiword", "faith hope", False, False),
 ]
 
 def proctime_run(n, commands):
@@ -107,9 +128,6 @@ def proctime_run(n, commands):
             results.append((median, f.read()))
     return results
 
-def tolvar_count(out):
-    return out.strip()
-
 def bible_count(out):
     m = re.findall(r"References \[(\d+)\]", out)
     return m[-1] if m else "0"
@@ -118,39 +136,71 @@ def diatheke_count(out):
     m = re.search(r"(\d+) matches total", out)
     return m.group(1) if m else "0"
 
-print(f"tolvar-index search --count against bible and diatheke ({runs} runs each, diatheke {diatheke_runs}), "
-      "median wall time per process, timed by proctime")
-print("start: the same for /bin/true in the same rounds (the cost of a dynamically linked process on this "
-      "machine), empty: for a program that does nothing, linked as tolvar-index is;\n"
-      "net: the bible ratio of the times less the start\n")
-header = (f"{'query':<20} {'tolvar':>8} {'bible':>8} {'diatheke':>9} {'start':>7} {'empty':>7} {'bible/t':>8} "
-          f"{'net':>6} {'diath/t':>8}   counts t / b / d")
+def bible_input(qs):
+    return "".join("\n".join(q[2] + ["?l"]) + "\n" for q in qs)
+
+print(f"tolvar-index search --count against bible ({runs} runs each), median wall time per process, "
+      "timed by proctime in the same rounds")
+print("empty: a program that does nothing, linked as tolvar-index is; t-empty: tolvar less the empty program; "
+      "no ofs: the data set without bible.ofs\n")
+header = (f"{'query':<20} {'kind':<6} {'tolvar':>8} {'no ofs':>8} {'empty':>7} {'t-empty':>8} {'no-empty':>9} "
+          f"{'bible':>8} {'bible/t':>8} {'b/no ofs':>9}   counts t / b")
 print(header)
 print("-" * len(header))
-worst_bible = worst_net = worst_diatheke = worst_ceiling = None
+worst_and = worst_rare = None
 for q in queries:
-    (start, _), (floor, _), (t, t_out), (b, b_out) = proctime_run(runs, [
-        (["/bin/true"], None),
+    (e, _), (t, t_out), (u, u_out), (b, b_out) = proctime_run(runs, [
         ([empty], None),
         ([index, "search", "--count", data, q[1]], None),
-        (["bible"], "\n".join(q[2] + ["?l"]) + "\n"),
+        ([index, "search", "--count", bare, q[1]], None),
+        (["bible"], bible_input([q])),
     ])
-    [(d, d_out)] = proctime_run(diatheke_runs, [(["diatheke", "-b", module, "-s", q[3], "-k", q[4]], None)])
-    rb, rd = b / t, d / t
-    net = (b - start) / max(t - start, 0.01)
-    worst_bible = rb if worst_bible is None else min(worst_bible, rb)
-    worst_net = net if worst_net is None else min(worst_net, net)
-    worst_diatheke = rd if worst_diatheke is None else min(worst_diatheke, rd)
-    worst_ceiling = b / floor if worst_ceiling is None else min(worst_ceiling, b / floor)
-    note = "" if q[5] and q[6] else "   (" + ", ".join(
-        n for n, same in (("bible", q[5]), ("diatheke", q[6])) if not same) + ": all of the words)"
-    print(f"{q[0]:<20} {t:7.2f}ms {b:7.2f}ms {d:8.1f}ms {start:5.2f}ms {floor:5.2f}ms {rb:7.1f}x {net:5.1f}x "
-          f"{rd:7.0f}x   "
-          f"{tolvar_count(t_out)} / {bible_count(b_out)} / {diatheke_count(d_out)}{note}", flush=True)
+    if t_out != u_out:
+        sys.exit(f"bench-search.sh: {q[1]!r} counts {t_out.strip()} with bible.ofs, {u_out.strip()} without")
+    rb, ru = b / t, b / u
+    if q[0] == "and":
+        worst_and = rb if worst_and is None else min(worst_and, rb)
+    if q[0] == "rare":
+        worst_rare = t - e if worst_rare is None else max(worst_rare, t - e)
+    note = "" if q[5] else "   (bible: all of the words)"
+    print(f"{q[1]:<20} {q[0]:<6} {t:6.3f}ms {u:6.3f}ms {e:5.3f}ms {t - e:6.3f}ms {u - e:7.3f}ms "
+          f"{b:6.2f}ms {rb:7.1f}x {ru:8.1f}x   {t_out.strip()} / {bible_count(b_out)}{note}", flush=True)
 print()
-print(f"slowest ratios: bible/tolvar {worst_bible:.1f}x (net of the process start {worst_net:.1f}x; goal 5x), "
-      f"diatheke/tolvar {worst_diatheke:.0f}x (goal 200x)")
-print(f"bible against the empty program (the ratio a tolvar-index that did no work at all would reach): "
-      f"slowest {worst_ceiling:.1f}x")
+print(f"rare words: tolvar at most {worst_rare:.3f} ms above the empty program (goal: 0.3 ms or less); "
+      f"queries of several words: bible/tolvar at least {worst_and:.1f}x (goal: 5x or more)")
+
+# The batch form: the queries in turn, batch_patterns of them, in one process.
+batch = [queries[k % len(queries)] for k in range(batch_patterns)]
+patterns = "".join(q[1] + "\n" for q in batch)
+(e, _), (t, t_out), (u, u_out), (b, b_out) = proctime_run(batch_runs, [
+    ([empty], None),
+    ([index, "search", "--count", data, "-"], patterns),
+    ([index, "search", "--count", bare, "-"], patterns),
+    (["bible"], bible_input(batch)),
+])
+blocks = t_out.split("\n\n")[:-1]
+if len(blocks) != batch_patterns or t_out != u_out:
+    sys.exit(f"bench-search.sh: the batch gave {len(blocks)} blocks for {batch_patterns} patterns")
+print()
+print(f"batch: {batch_patterns} patterns (the queries above in turn) in one process, median of {batch_runs} "
+      "runs; a pattern: the time less the empty program's, over the patterns")
+print(f"  tolvar  {t:7.2f}ms  {(t - e) / batch_patterns * 1000:6.1f}us a pattern    "
+      f"no ofs {u:7.2f}ms  {(u - e) / batch_patterns * 1000:6.1f}us a pattern")
+print(f"  bible   {b:7.2f}ms  {(b - e) / batch_patterns * 1000:6.1f}us a pattern    "
+      f"bible/tolvar {(b - e) / max(t - e, 0.001):.1f}x")
+
+print()
+if diatheke:
+    print(f"diatheke ({module}, {diatheke_runs} runs) against tolvar-index search, in the same rounds")
+    for q in queries:
+        (t, t_out), (d, d_out) = proctime_run(diatheke_runs, [
+            ([index, "search", "--count", data, q[1]], None),
+            (["diatheke", "-b", module, "-s", q[3], "-k", q[4]], None),
+        ])
+        note = "" if q[6] else "   (diatheke: all of the words)"
+        print(f"  {q[1]:<20} tolvar {t:6.2f}ms  diatheke {d:8.1f}ms  {d / t:6.0f}x   "
+              f"{t_out.strip()} / {diatheke_count(d_out)}{note}", flush=True)
+else:
+    print(f"diatheke: not timed (it or its module {module} is not installed)")
 shutil.rmtree(work)
-EOF
+PYTHON

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/concordance.h"
+#include "core/word_offsets.h"
 #include "tests/fixtures/fixtures.h"
 #include "tools/index/build_command.h"
 #include "tools/index/indexer.h"
@@ -81,6 +82,21 @@ std::vector<std::string> listedBooks(const std::string& dir) {
   std::vector<std::string> names;
   if (!parseBookFileList(ind.data(), ind.size(), names)) names.clear();
   return names;
+}
+
+// Whether the bible.ofs in dir is the companion of the bible.ind there.
+bool companionMatches(const std::string& dir) {
+  const std::vector<std::uint8_t> index = readFile(dir + "/bible.ind");
+  const std::vector<std::uint8_t> offsets = readFile(dir + "/bible.ofs");
+  VocabularyHead head;
+  return readVocabularyHead(index.data(), index.size(), head) &&
+         matchWordOffsets(offsets.data(), offsets.size(), index.data(), index.size(), head);
+}
+
+// A snapshot without the companion of bible.ind.
+Snapshot withoutCompanion(Snapshot s) {
+  s.erase("bible.ofs");
+  return s;
 }
 
 // Every verse of the data set in dir as "<book> <chapter>:<verse> <text>",
@@ -153,12 +169,14 @@ TEST(DataFolder, BuildsTakeTurnsBetweenTwoSetsOfNamesAndLeaveTheUserFilesAlone) 
     std::vector<std::string> expected;
     for (int book = 1; book <= kBookTableSize; ++book) expected.push_back(bookFileName(letters[round], book));
     EXPECT_EQ(listedBooks("."), expected);
-    // The folder: the user's files as they were, bible.ind and the listed
-    // book files, nothing else (the other set is gone, no temporary file).
+    // The folder: the user's files as they were, bible.ind, its companion
+    // and the listed book files, nothing else (the other set is gone, no
+    // temporary file).
     Snapshot now = snapshot(".");
     for (const auto& [name, bytes] : user) EXPECT_EQ(now[name], bytes) << name;
-    EXPECT_EQ(now.size(), user.size() + 1 + kBookTableSize);
+    EXPECT_EQ(now.size(), user.size() + 2 + kBookTableSize);
     EXPECT_EQ(now.count("bible.ind"), 1u);
+    EXPECT_TRUE(companionMatches(".")) << round;
     for (const std::string& name : expected) EXPECT_EQ(now.count(name), 1u) << name;
     EXPECT_EQ(decodeAll("."), decoded(*texts[round]));
   }
@@ -246,8 +264,10 @@ TEST(DataFolder, AFailureAtAnyStepLeavesTheFolderExactlyAsItWas) {
           built = build(kNewText, dir, error);
         }
         if (built) {
-          // Past the switch: the new set is in place, at most with a warning.
+          // Past the switch: the new set is in place, at most with a warning,
+          // and with its companion unless the warning is about that.
           EXPECT_EQ(decodeAll(dir), decoded(kNewText)) << n;
+          EXPECT_TRUE(companionMatches(dir) || error.find("bible.ofs") != std::string::npos) << n << error;
           break;
         }
         ++failures;
@@ -261,12 +281,13 @@ TEST(DataFolder, AFailureAtAnyStepLeavesTheFolderExactlyAsItWas) {
           kind.failAfter != &FaultyFileSystem::failFolderMakesAfter) {
         EXPECT_GT(failures, 0);
       }
-      // The 66 book files and bible.ind are each written, synced and closed.
+      // The 66 book files, bible.ind and bible.ofs are each written, synced
+      // and closed.
       if (kind.failAfter == &FaultyFileSystem::failWritesAfter) {
-        EXPECT_EQ(failures, kBookTableSize + 1);
+        EXPECT_EQ(failures, kBookTableSize + 2);
       }
       if (kind.failAfter == &FaultyFileSystem::failSyncsAfter) {
-        EXPECT_EQ(failures, kBookTableSize + 2);
+        EXPECT_EQ(failures, kBookTableSize + 3);
       }
     }
   }
@@ -321,7 +342,15 @@ TEST(DataFolder, EveryFailingCallOfTheBuildCommandLeavesTheOldSetOrTheNew) {
         } else {
           EXPECT_EQ(status, 0);
           EXPECT_EQ(messages.rfind("tolvar-index: warning: cannot ", 0), 0u) << messages;
-          EXPECT_EQ(snapshot(dir), after) << messages;
+          // The companion's rename, the one step after the switch that can
+          // leave it out: the old set's companion (which does not match) or
+          // none is left, and the temporary one is gone.
+          if (messages.find("bible.ofs") != std::string::npos) {
+            EXPECT_EQ(withoutCompanion(snapshot(dir)), withoutCompanion(after)) << messages;
+            EXPECT_FALSE(companionMatches(dir));
+          } else {
+            EXPECT_EQ(snapshot(dir), after) << messages;
+          }
         }
         FaultyFileSystem sound;
         sound.realSync = false;
@@ -331,14 +360,14 @@ TEST(DataFolder, EveryFailingCallOfTheBuildCommandLeavesTheOldSetOrTheNew) {
         EXPECT_EQ(decodeAll(dir), decoded(kNewText));
         EXPECT_EQ(snapshot(dir).size(), after.size());  // the user's files and one set
       });
-      // 66 book files and bible.ind are written, synced and closed; the
-      // folder is synced and closed twice; bible.ind is renamed into place;
-      // the input is closed, and so is the old bible.ind after its book
-      // file list was read.
-      const int expected = kind == testing::FileCall::write    ? kBookTableSize + 1
-                           : kind == testing::FileCall::sync   ? kBookTableSize + 3
-                           : kind == testing::FileCall::rename ? 1
-                                                               : kBookTableSize + 4 + (existed ? 1 : 0);
+      // 66 book files, bible.ind and bible.ofs are written, synced and
+      // closed; the folder is synced and closed twice; bible.ind and
+      // bible.ofs are renamed into place; the input is closed, and so is the
+      // old bible.ind after its book file list was read.
+      const int expected = kind == testing::FileCall::write    ? kBookTableSize + 2
+                           : kind == testing::FileCall::sync   ? kBookTableSize + 4
+                           : kind == testing::FileCall::rename ? 2
+                                                               : kBookTableSize + 5 + (existed ? 1 : 0);
       EXPECT_EQ(failures, expected) << testing::fileCallName(kind);
     }
   }
@@ -428,10 +457,14 @@ TEST(DataFolder, ABuildKilledAtAnyCallLeavesOneWholeSet) {
     for (const std::string& name : listedBooks(dir))
       ASSERT_EQ(now[name], whole.at(name)) << killAt << " " << name;
     for (const auto& [name, bytes] : before) {
-      if (name != "bible.ind" && std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end()) {
+      if (name != "bible.ind" && name != "bible.ofs" &&
+          std::find(oldBooks.begin(), oldBooks.end(), name) == oldBooks.end()) {
         ASSERT_EQ(now[name], bytes) << killAt << " " << name;
       }
     }
+    // The companion is the old one or the new one, whichever set is in place.
+    ASSERT_TRUE(now["bible.ofs"] == before.at("bible.ofs") || now["bible.ofs"] == after.at("bible.ofs"))
+        << killAt;
     ASSERT_EQ(decodeAll(dir), decoded(&whole == &before ? kOldText : kNewText)) << killAt;
     restore(dir, before);
   }

@@ -94,14 +94,14 @@ TEST(Indexer, WritesTheSameBytesForTheSameText) {
   std::vector<std::string> lines = {"Gen 1:1 In the beginning", "Gen 1:2 And the earth", "Rev 1:1 Amen."};
   ASSERT_TRUE(testing::buildDataSet(lines, "one"));
   ASSERT_TRUE(testing::buildDataSet(lines, "two"));
-  for (const char* name : {"bible.ind", "b01", "b02", "b66"}) {
+  for (const char* name : {"bible.ind", "bible.ofs", "b01", "b02", "b66"}) {
     EXPECT_EQ(readFile(std::string("one/") + name), readFile(std::string("two/") + name)) << name;
   }
   // No temporary files are left behind.
   for (auto& e : std::filesystem::directory_iterator("one")) {
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("one"), {}), 67);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("one"), {}), 68);
 }
 
 TEST(Indexer, BibleIndLayout) {

@@ -1,5 +1,5 @@
-// The POSIX file system's folder operations, sync and exclusive creation, and
-// readFully over short and failing reads.
+// The POSIX file system's folder operations, sync and exclusive creation,
+// readFully over short and failing reads, and the whole file mapped or read.
 #include "core/os_file.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +90,50 @@ TEST(ReadFully, GoesOnAfterShortReadsAndTellsAFailureFromTheEnd) {
     EXPECT_EQ(bytes, c.got);
     EXPECT_EQ(failed, c.failed);
     EXPECT_TRUE(file.close());
+  }
+}
+
+TEST(LoadWholeFile, MapsOrReadsTheWholeFile) {
+  TempFolder folder;
+  writeFile("f", std::string_view("0123456789"));
+  writeFile("empty", std::string_view(""));
+  struct Case {
+    const char* name;
+    const char* file;
+    int failMapsAfter;
+    std::size_t shortRead;
+    int failReadsAfter;
+    std::size_t maxBytes;
+    bool loaded;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"mapped", "f", -1, 0, -1, 10, true, false},
+      {"read when the mapping fails", "f", 0, 3, -1, 10, true, true},
+      {"an empty file is read", "empty", -1, 0, -1, 10, true, true},
+      {"a failed read", "f", 0, 3, 1, 10, false, false},
+      {"longer than allowed", "f", -1, 0, -1, 9, false, false},
+      {"longer than allowed, not mapped", "f", 0, 0, -1, 9, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FaultyFileSystem fs;
+    fs.failMapsAfter = c.failMapsAfter;
+    fs.shortRead = c.shortRead;
+    fs.failReadsAfter = c.failReadsAfter;
+    ScopedFileSystem scoped(fs);
+    OpenFile file(fileSystem().open(c.file, kOpenRead));
+    ASSERT_NE(file.get(), kNoFile);
+    // From anywhere in the file.
+    ASSERT_EQ(fileSystem().seek(file.get(), 4, SeekOrigin::begin), 4);
+    std::unique_ptr<FileBytes> bytes = loadWholeFile(file.get(), c.maxBytes);
+    EXPECT_TRUE(file.close());
+    ASSERT_EQ(bytes != nullptr, c.loaded);
+    if (!bytes) continue;
+    EXPECT_EQ(bytes->copied(), c.copied);
+    const std::string expected = c.file == std::string("f") ? "0123456789" : "";
+    // Still there once the file is closed.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()), expected);
   }
 }
 

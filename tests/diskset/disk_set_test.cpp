@@ -138,6 +138,7 @@ TEST_F(DiskSetTest, TheSetupProgramsInstallTheConcordanceOfTheVerseText) {
 
   std::vector<std::string> expected = kInstalledFiles;
   expected.emplace_back("bible.ind");
+  expected.emplace_back("bible.ofs");
   for (int book = 1; book <= kBookFiles; ++book)
     expected.push_back((book < 10 ? "b0" : "b") + std::to_string(book));
   std::sort(expected.begin(), expected.end());

@@ -112,8 +112,8 @@ TEST_F(SetupStepsTest, TheStepsTurnTheVerseTextIntoTheInstalledConcordance) {
       again.out,
       "tolvar51: checked 4 verses and the occurrence lists of 21 words (no kjv.txt to compare them with)\n");
 
-  std::vector<std::string> expected{"bible.ind", "colours.pal", "marnoth.hlp",
-                                    "mono.pal",  "tolvar.exe",  "tolvar.qck"};
+  std::vector<std::string> expected{"bible.ind", "bible.ofs",  "colours.pal", "marnoth.hlp",
+                                    "mono.pal",  "tolvar.exe", "tolvar.qck"};
   for (int book = 1; book <= kBookFiles; ++book)
     expected.push_back((book < 10 ? "b0" : "b") + std::to_string(book));
   std::sort(expected.begin(), expected.end());
@@ -210,6 +210,16 @@ TEST_F(SetupStepsTest, TheFinishingStepNamesWhatIsMissing) {
     addProgramFiles();
     damage(folder);
     expectFault(run(kFinish), "tolvar71: not ready in " + fs::canonical(folder).string() + ": ", report);
+  }
+}
+
+TEST_F(SetupStepsTest, TheCompanionOfTheConcordanceIsNoNeed) {
+  makeConcordance();
+  addProgramFiles();
+  ASSERT_TRUE(fs::remove(at("bible.ofs")));
+  for (const std::string& step : {kCheck, kFinish}) {
+    const ProgramRun r = run(step);
+    EXPECT_EQ(r.status, 0) << step << ": " << r.out << r.err;
   }
 }
 

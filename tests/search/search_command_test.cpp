@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/word_offsets.h"
+#include "search/phrase.h"
 #include "tests/search/search_fixture.h"
 #include "tools/index/command_support.h"
 
@@ -141,6 +143,143 @@ TEST_F(SearchCommand, ReadsADataSetWithTheSecondSetOfBookFileNames) {
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.out, first.out);
   EXPECT_NE(second.out.find("John 1:1 In the beginning"), std::string::npos) << second.out;
+}
+
+// What tolvar-index search prints for pattern, found in the test's process
+// through the whole word table (as the program found it before its table
+// was filled lazily): the verse lines, or with countOnly the count.
+std::string answerOfTheWholeTable(WordTable& words, ScriptureText& text, const std::string& pattern,
+                                  bool countOnly) {
+  SearchLists lists;
+  EXPECT_TRUE(applyPhrase(lists, words, pattern)) << pattern;
+  const SearchContext context{words, text, firstVerse, lastVerse};
+  startSearch(lists, context);
+  VerseRef verse = firstVerse;
+  std::string out;
+  long count = 0;
+  while (findNextMatch(lists, context, verse)) {
+    ++count;
+    if (!countOnly) appendVerseLine(verse, text, false, out);
+  }
+  words.endCommand();
+  return countOnly ? std::to_string(count) + "\n" : out;
+}
+
+// The data folder at dir copied to copy, without its companion bible.ofs.
+void copyWithoutCompanion(const std::string& dir, const std::string& copy) {
+  std::filesystem::create_directory(copy);
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != kWordOffsetsName)
+      std::filesystem::copy_file(e.path(), copy + "/" + e.path().filename().string());
+}
+
+// The answers, the messages and the status of a search are the same with a
+// matching companion, without one, and with one that does not match (of
+// another data set, cut short, a bit flipped, not a companion at all), for
+// one pattern at a time and in a batch; and the verses are those that the
+// whole word table finds, for words the vocabulary has and for words it
+// lacks, which sort before its first word, between two, after its last.
+TEST_F(SearchCommand, TheCompanionChangesNoAnswer) {
+  const std::vector<std::string> patterns = {
+      "the beginning", "#and the earth", "@3 god created the", "god", "void word", "beginnings", "a", "zzzz",
+      "heavens earth", "WORD",
+  };
+  const std::vector<std::uint8_t> good = readFile(dir_ + "/bible.ofs");
+  ASSERT_FALSE(good.empty());
+  const std::string otherDir = data_->folder().file("other");
+  ASSERT_TRUE(buildDataSet({"Gen 1:1 Other words entirely."}, otherDir));
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> variants = {
+      {"matching", good},
+      {"missing", {}},
+      {"of another data set", readFile(otherDir + "/bible.ofs")},
+      {"cut short", {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)}},
+      {"not a companion", std::vector<std::uint8_t>(good.size(), 'x')},
+  };
+  for (std::size_t at : {std::size_t{0}, std::size_t{9}, good.size() / 2, good.size() - 1}) {
+    std::vector<std::uint8_t> flipped = good;
+    flipped[at] ^= 0x10;
+    variants.emplace_back("a bit flipped at " + std::to_string(at), flipped);
+  }
+  std::string batchInput;
+  for (const std::string& p : patterns) batchInput += p + "\n";
+  writeFile(data_->folder().file("patterns"), batchInput);
+  std::vector<Result> expected;
+  for (const auto& [what, bytes] : variants) {
+    SCOPED_TRACE(what);
+    if (what == "missing")
+      std::filesystem::remove(dir_ + "/bible.ofs");
+    else
+      writeFile(dir_ + "/bible.ofs", bytes);
+    std::vector<Result> results;
+    for (const std::string& p : patterns) {
+      for (bool countOnly : {false, true}) {
+        std::vector<std::string> args = {"search"};
+        if (countOnly) args.emplace_back("--count");
+        args.push_back(dir_);
+        args.push_back(p);
+        results.push_back(run(args));
+        if (what == "matching") {
+          EXPECT_EQ(results.back().out, answerOfTheWholeTable(data_->words(), data_->text(), p, countOnly))
+              << p;
+        }
+      }
+    }
+    results.push_back(runProgram({TOLVAR_INDEX_PROGRAM, "search", dir_, "-"}, data_->folder().path(),
+                                 {.input = data_->folder().file("patterns")}));
+    if (expected.empty()) {
+      expected = results;
+      continue;
+    }
+    ASSERT_EQ(results.size(), expected.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].status, expected[i].status) << i;
+      EXPECT_EQ(results[i].out, expected[i].out) << i;
+      EXPECT_EQ(results[i].err, expected[i].err) << i;
+    }
+  }
+}
+
+// Over the King James text: the same verses as the whole word table finds,
+// with the companion and without it, for rare words, several words, a
+// phrase, a radius, and words the vocabulary lacks.
+TEST(SearchCommandKjv, AnswersAsTheWholeTableWithAndWithoutTheCompanion) {
+  TOLVAR_REQUIRE_KJV();
+  const std::string dir = kjvDataDir();
+  ASSERT_TRUE(std::filesystem::exists(dir + "/bible.ofs"));
+  TempFolder folder;
+  const std::string bare = folder.file("bare");
+  copyWithoutCompanion(dir, bare);
+  const std::vector<std::string> patterns = {
+      "jehoshaphat",
+      "mahershalalhashbaz",
+      "the lord thy god",
+      "faith hope charity",
+      "#in the beginning",
+      "@2 jesus wept",
+      "aaron's",
+      "aaaa",
+      "zzzz",
+      "jehoshaphatt",
+      "lordx",
+      "Selah",
+  };
+  std::vector<std::string> expected;
+  {
+    const std::string back = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Concordance whole;
+    whole.startUp();
+    for (const std::string& p : patterns)
+      expected.push_back(answerOfTheWholeTable(whole.words(), whole.text(), p, false));
+    ASSERT_EQ(chdir(back.c_str()), 0);
+  }
+  for (const std::string& data : {dir, bare}) {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      const Result r = runIndex(folder.path(), {"search", data, patterns[i]});
+      EXPECT_EQ(r.out, expected[i]) << data << ": " << patterns[i];
+      EXPECT_EQ(r.status, expected[i].empty() ? 1 : 0) << data << ": " << patterns[i];
+    }
+  }
 }
 
 // /dev/full fails every write: whether the output fits in one buffer or

@@ -1,13 +1,17 @@
 // What the commands of tolvar-index share (see command_support.h).
 #include "tools/index/command_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/concordance.h"
 #include "core/os_file.h"
+#include "core/word_offsets.h"
 #include "search/verse_output.h"
 
 namespace tolvar {
@@ -81,18 +85,38 @@ void appendForTerminal(std::string_view text, std::string& out, ShownAsIs keep) 
   }
 }
 
+namespace {
+
+// The whole of a file of the current folder (mapped when it can be), or
+// nullptr when it cannot be opened or read.
+std::unique_ptr<FileBytes> wholeFile(const char* name, std::size_t maxBytes) {
+  FileSystem& fs = fileSystem();
+  const FileHandle handle = fs.open(name, kOpenRead);
+  if (handle == kNoFile) return nullptr;
+  OpenFile file(handle);
+  std::unique_ptr<FileBytes> bytes = loadWholeFile(handle, maxBytes);
+  // Only read: a failed close loses nothing, and the bytes are in hand.
+  (void)file.close();
+  return bytes;
+}
+
+}  // namespace
+
 bool CommandDataSet::open(const std::string& dir) {
-  // The whole vocabulary is read at once, so the concordance is read
-  // through the largest buffer a BufferedFile takes.
-  const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
-  if (handle == kNoFile) {
-    report("no data in " + dir + " (" + kConcordanceName + " is missing)");
+  std::unique_ptr<FileBytes> index = wholeFile(kConcordanceName, kMaxConcordanceBytes);
+  if (index == nullptr) {
+    if (fileSystem().fileMode(kConcordanceName) < 0) {
+      report("no data in " + dir + " (" + kConcordanceName + " is missing)");
+    } else {
+      report(std::string("cannot read ") + kConcordanceName + " in " + dir + ": " + std::strerror(errno));
+    }
     return false;
   }
-  concordance_.open(handle, BufferedFile::kMaxCapacity);
-  words_.attach(&concordance_);
-  words_.loadBookFiles();
-  words_.load();
+  // The companion is a help, never a need: one that cannot be read is as
+  // one that is not there.
+  const std::size_t companionLimit =
+      kWordOffsetsHeader + 4 * (std::size_t{kMaxWords} + 1) + kWordOffsetsTrailer;
+  words_.openLazily(std::move(index), wholeFile(kWordOffsetsName, companionLimit));
   return true;
 }
 

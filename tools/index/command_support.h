@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/buffered_file.h"
 #include "core/notice.h"
 #include "core/scripture_text.h"
 #include "core/verse_ref.h"
@@ -92,21 +91,25 @@ struct ShownAsIs {
 void appendForTerminal(std::string_view text, std::string& out, ShownAsIs keep = {});
 
 // The data set of the current folder (bible.ind and the book files, which are
-// named without a folder) as the commands read it.
+// named without a folder) as the commands read it: the vocabulary filled
+// lazily (WordTable::openLazily), with bible.ofs when it is there and
+// matches.
 class CommandDataSet {
  public:
   CommandDataSet() = default;
   CommandDataSet(const CommandDataSet&) = delete;
   CommandDataSet& operator=(const CommandDataSet&) = delete;
-  // Opens bible.ind and loads the book file list and the vocabulary. False,
-  // with the message "no data in <dir> (bible.ind is missing)", when there is
-  // no bible.ind; a damaged one is a fatal error (see CommandNotice).
+  // Maps (or reads) bible.ind and bible.ofs, and reads the book file list
+  // and the word count. False, with the message "no data in <dir>
+  // (bible.ind is missing)" when there is no bible.ind, or "cannot read
+  // bible.ind in <dir>: <reason>"; a damaged one is a fatal error (see
+  // CommandNotice). A bible.ofs that is missing, cannot be read or does not
+  // match is passed over without a word.
   bool open(const std::string& dir);
   WordTable& words() { return words_; }
   ScriptureText& text() { return text_; }
 
  private:
-  BufferedFile concordance_;
   WordTable words_;
   ScriptureText text_{words_};
 };

@@ -10,6 +10,7 @@
 #include "core/byte_order.h"
 #include "core/concordance.h"
 #include "core/os_file.h"
+#include "core/word_offsets.h"
 #include "core/word_table.h"
 
 namespace tolvar {
@@ -127,6 +128,17 @@ bool readBookFileList(const std::string& path, std::vector<std::string>& names, 
   return true;
 }
 
+// The first of base, base1, base2, ... that nothing in the folder has;
+// false when the first kMaxIndexTempNames are all taken.
+bool freeName(const std::set<std::string>& taken, const std::string& base, std::string& name) {
+  name = base;
+  for (int k = 1; taken.count(name) != 0; ++k) {
+    if (k == kMaxIndexTempNames) return false;
+    name = base + std::to_string(k);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string bookFileName(char letter, int book) {
@@ -202,13 +214,11 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
             " is in use)";
     return false;
   }
-  std::string tempName = kIndexTempName;
-  for (int k = 1; taken.count(tempName) != 0; ++k) {
-    if (k == kMaxIndexTempNames) {
-      error = "no free temporary name for bible.ind in " + dir;
-      return false;
-    }
-    tempName = kIndexTempName + std::to_string(k);
+  std::string tempName;
+  std::string offsetsTempName;
+  if (!freeName(taken, kIndexTempName, tempName) || !freeName(taken, kWordOffsetsTempName, offsetsTempName)) {
+    error = "no free temporary name for bible.ind or bible.ofs in " + dir;
+    return false;
   }
 
   std::vector<std::uint8_t> index;
@@ -224,8 +234,15 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
     if (!writeNewFile(dir + "/" + bookFileName(letter, book), data.books[book - 1], undo, error))
       return false;
   }
+  std::vector<std::uint8_t> offsets;
+  if (!makeWordOffsets(index.data(), index.size(), offsets)) {
+    error = "the vocabulary made is not one that tolvar reads";
+    return false;
+  }
   const std::string tempPath = dir + "/" + tempName;
+  const std::string offsetsTempPath = dir + "/" + offsetsTempName;
   if (!writeNewFile(tempPath, index, undo, error)) return false;
+  if (!writeNewFile(offsetsTempPath, offsets, undo, error)) return false;
   if (!syncFolder(dir, error)) return false;
   if (!fs.rename(tempPath, indexPath)) {
     error = "cannot rename " + tempPath + " to " + indexPath + ": " + systemError();
@@ -233,18 +250,26 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
   }
   undo.commit();
 
-  // The new set is in place.
+  // The new set is in place. Its companion follows it; if it cannot, the
+  // companion of the old set that may be left does not match the new
+  // bible.ind, and readers pass over it.
+  auto warn = [&warning](const std::string& problem) {
+    if (!warning.empty()) warning += "; ";
+    warning += problem;
+  };
+  const std::string offsetsPath = dir + "/" + kWordOffsetsName;
+  if (!fs.rename(offsetsTempPath, offsetsPath)) {
+    warn("cannot rename " + offsetsTempPath + " to " + offsetsPath + ": " + systemError());
+    if (!fs.remove(offsetsTempPath)) warn("cannot remove " + offsetsTempPath + ": " + systemError());
+  }
   std::string problem;
-  if (!syncFolder(dir, problem)) warning = problem;
+  if (!syncFolder(dir, problem)) warn(problem);
   if (!oldListWhole) return true;
   std::set<std::string> removed;
   for (const std::string& name : oldBooks) {
     if (name == "." || name == ".." || taken.count(name) == 0 || !removed.insert(name).second) continue;
     const std::string path = dir + "/" + name;
-    if (!fs.remove(path)) {
-      if (!warning.empty()) warning += "; ";
-      warning += "cannot remove the old book file " + path + ": " + systemError();
-    }
+    if (!fs.remove(path)) warn("cannot remove the old book file " + path + ": " + systemError());
   }
   return true;
 }

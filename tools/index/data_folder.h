@@ -13,15 +13,29 @@
 //      folder take turns between "b" and "c". Each file is created (never an
 //      existing one opened), written, synced and closed.
 //   2. The new bible.ind, which lists these names, is written the same way
-//      as "bible.ind.tmp" (or "bible.ind.tmp1", ... when that name is taken).
-//   3. The folder is synced, then the temporary file is renamed to bible.ind:
-//      the single switch from the old set to the new one.
-//   4. The folder is synced again, then the book files that the old bible.ind
-//      listed are removed (none when it was damaged).
+//      as "bible.ind.tmp" (or "bible.ind.tmp1", ... when that name is taken),
+//      and its companion bible.ofs, the offsets of its vocabulary entries
+//      (core/word_offsets.h has the format), as "bible.ofs.tmp" (or
+//      "bible.ofs.tmp1", ...).
+//   3. The folder is synced, then the temporary bible.ind is renamed to
+//      bible.ind: the single switch from the old set to the new one.
+//   4. The temporary bible.ofs is renamed to bible.ofs, the folder is synced
+//      again, then the book files that the old bible.ind listed are removed
+//      (none when it was damaged).
 //
 // A failure in steps 1 to 3 removes what this build created (and the folder,
 // if it made the folder), so the folder is as before. After the switch the
-// new set is in place: failures of step 4 are warnings. A build that is
+// new set is in place: failures of step 4 are warnings. bible.ofs is a help
+// for the command-line search, never a need: a folder without it, or with
+// the companion of an older bible.ind (a build killed or failing between
+// the two renames), is read as well, only without the help.
+//
+// So a data folder holds, besides the user's own files:
+//
+//   bible.ind          the book file list and the vocabulary (core/word_table.h)
+//   b01 .. b66         the scripture text of each book (core/scripture_text.h),
+//                      or c01 .. c66, ... (the set that bible.ind lists)
+//   bible.ofs          the companion of bible.ind (core/word_offsets.h); optional A build that is
 // killed before the switch can leave some of the new, unlisted files behind;
 // they are never removed later, since they cannot be told from the user's own
 // files, and the next build takes another set of names.
@@ -40,6 +54,8 @@ constexpr std::string_view kBookFileSets = "bcdefghijklmnopqrstuvwxyz";
 // The name bible.ind is written under before the switch; a digit is added
 // (1, 2, ...) when something in the folder has that name.
 constexpr const char* kIndexTempName = "bible.ind.tmp";
+// The name bible.ofs is written under before it is renamed into place.
+constexpr const char* kWordOffsetsTempName = "bible.ofs.tmp";
 constexpr int kMaxIndexTempNames = 100;
 
 // A data set as the builder makes it, before its book file names are chosen.

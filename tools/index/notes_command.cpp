@@ -343,15 +343,19 @@ std::string parseNoteReference(std::string_view text, VerseRef& verse) {
     longest = name.size();
     typed = std::string(bookAbbreviations[book - 1]) + std::string(text.substr(name.size()));
   }
+  // Put together by appending: GCC 12 takes "..." + std::string&& for an
+  // overlapping copy when it inlines it here (-Wrestrict).
+  std::string message = "\"";
+  message += shown(text);
   switch (parseReference(typed, verse)) {
     case ReferenceParse::ok:
       return "";
     case ReferenceParse::unknownBook:
-      return "\"" + shown(text) + "\" names no book of the Bible";
+      return message + "\" names no book of the Bible";
     case ReferenceParse::invalidFormat:
       break;
   }
-  return "\"" + shown(text) + "\" is not a verse reference";
+  return message + "\" is not a verse reference";
 }
 
 // Whether the data set has the verse.
