@@ -20,6 +20,10 @@ fi
 work=$(mktemp -d)
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# A session that lasts the whole test keeps the server up, so that a test may
+# kill its session "t" and start another at once: with no session left the
+# server would be exiting just as the next one asks it for a new session.
+tm new-session -d -s keep "exec sleep 3600"
 if [ -z "${tmux_without_data:-}" ]; then
   for f in "$data"/bible.ind "$data"/b[0-9][0-9] "$data"/marnoth.hlp; do
     [ -e "$f" ] && ln -s "$f" "$work/"
