@@ -39,6 +39,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+# An absolute path: the data set without its companion links to its files.
+mkdir -p "$build" && build=$(cd "$build" && pwd)
 runs=${2:-200}
 
 need=()
