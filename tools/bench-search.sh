@@ -11,7 +11,9 @@
 # python3 with apt-get when missing (sudo when not root), builds tolvar-index
 # and the timer proctime in BUILD_DIR (default: build), and makes the data
 # set in BUILD_DIR/bench-data/kjv once. TOLVAR_INDEX names another
-# tolvar-index program to time (a build linked another way).
+# tolvar-index program to time (a build linked another way), and
+# TOLVAR_COMPARE one more to time beside it in the same rounds (a build from
+# before a change), shown with the ratio of the two.
 #
 # The timing is proctime's (tools/proctime): posix_spawn of the program,
 # standard input from a file, standard output into a pipe that the timer
@@ -25,7 +27,8 @@
 # word is at most 0.3 ms) and the same without the companion, bible's median,
 # bible/tolvar (the goal for a query of several words is at least 5) and
 # bible over tolvar without the companion, and the counts each program
-# printed.
+# printed. The summary also gives bible over the empty program: the most
+# that bible/tolvar could be for a tolvar that did no work at all.
 #
 # The queries mean the same thing to the programs where they can: all words
 # ("the lord thy god": bible's ??god ?and lord ?and thy ?and the, diatheke's
@@ -68,10 +71,10 @@ data=$build/bench-data/kjv
 bash "$root/tools/make-data.sh" "$build" "$data" >/dev/null
 
 exec python3 - "$build/bin/proctime" "$build/bin/proctime-empty" "$index" "$data" "$runs" "$diatheke" \
-  "${BATCH_PATTERNS:-240}" <<'PYTHON'
+  "${BATCH_PATTERNS:-240}" "${TOLVAR_COMPARE:-}" <<'PYTHON'
 import os, re, shutil, subprocess, sys, tempfile
 
-proctime, empty, index, data, runs, diatheke, batch_patterns = sys.argv[1:8]
+proctime, empty, index, data, runs, diatheke, batch_patterns, compare = sys.argv[1:9]
 runs, batch_patterns = int(runs), int(batch_patterns)
 batch_runs = max(5, runs // 10)
 diatheke_runs = max(3, runs // 40)
@@ -147,29 +150,44 @@ print("empty: a program that does nothing, linked as tolvar-index is; t-empty: t
       "no ofs: the data set without bible.ofs\n")
 header = (f"{'query':<20} {'kind':<6} {'tolvar':>8} {'no ofs':>8} {'empty':>7} {'t-empty':>8} {'no-empty':>9} "
           f"{'bible':>8} {'bible/t':>8} {'b/no ofs':>9}   counts t / b")
+if compare:
+    header += f"   {'compare':>8} {'cmp/t':>6}"
 print(header)
 print("-" * len(header))
 worst_and = worst_rare = None
+floor = []
 for q in queries:
-    (e, _), (t, t_out), (u, u_out), (b, b_out) = proctime_run(runs, [
+    commands = [
         ([empty], None),
         ([index, "search", "--count", data, q[1]], None),
         ([index, "search", "--count", bare, q[1]], None),
         (["bible"], bible_input([q])),
-    ])
+    ]
+    if compare:
+        commands.append(([compare, "search", "--count", data, q[1]], None))
+    results = proctime_run(runs, commands)
+    (e, _), (t, t_out), (u, u_out), (b, b_out) = results[:4]
     if t_out != u_out:
         sys.exit(f"bench-search.sh: {q[1]!r} counts {t_out.strip()} with bible.ofs, {u_out.strip()} without")
     rb, ru = b / t, b / u
     if q[0] == "and":
         worst_and = rb if worst_and is None else min(worst_and, rb)
+        floor.append(b / e)
     if q[0] == "rare":
         worst_rare = t - e if worst_rare is None else max(worst_rare, t - e)
     note = "" if q[5] else "   (bible: all of the words)"
-    print(f"{q[1]:<20} {q[0]:<6} {t:6.3f}ms {u:6.3f}ms {e:5.3f}ms {t - e:6.3f}ms {u - e:7.3f}ms "
-          f"{b:6.2f}ms {rb:7.1f}x {ru:8.1f}x   {t_out.strip()} / {bible_count(b_out)}{note}", flush=True)
+    line = (f"{q[1]:<20} {q[0]:<6} {t:6.3f}ms {u:6.3f}ms {e:5.3f}ms {t - e:6.3f}ms {u - e:7.3f}ms "
+            f"{b:6.2f}ms {rb:7.1f}x {ru:8.1f}x   {t_out.strip() + ' / ' + bible_count(b_out):<13}")
+    if compare:
+        c, c_out = results[4]
+        if c_out != t_out:
+            sys.exit(f"bench-search.sh: {q[1]!r} counts {c_out.strip()} by {compare}, {t_out.strip()} here")
+        line += f"   {c:6.3f}ms {c / t:5.2f}x"
+    print(line + note, flush=True)
 print()
 print(f"rare words: tolvar at most {worst_rare:.3f} ms above the empty program (goal: 0.3 ms or less); "
-      f"queries of several words: bible/tolvar at least {worst_and:.1f}x (goal: 5x or more)")
+      f"queries of several words: bible/tolvar at least {worst_and:.1f}x (goal: 5x or more); "
+      f"bible/empty on those queries {min(floor):.1f}x to {max(floor):.1f}x (no tolvar can be faster than empty)")
 
 # The batch form: the queries in turn, batch_patterns of them, in one process.
 batch = [queries[k % len(queries)] for k in range(batch_patterns)]
