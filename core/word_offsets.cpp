@@ -45,13 +45,14 @@ std::uint64_t wordOffsetsChecksum(const std::uint8_t* bytes, std::size_t size) {
   return std::uint64_t{a} | (std::uint64_t{b} << 32);
 }
 
-bool readVocabularyHead(const std::uint8_t* bytes, std::size_t size, VocabularyHead& head) {
-  head = {};
+bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names,
+                       std::size_t* end) {
+  names.clear();
   if (size < 2) return false;
   const std::uint16_t books = loadU16(bytes);
   if (books < 1 || books > kMaxBooks) return false;
   std::size_t at = 2;
-  head.bookFiles.reserve(books);
+  names.reserve(books);
   for (std::uint16_t k = 0; k < books; ++k) {
     std::string name;
     for (;;) {
@@ -62,8 +63,16 @@ bool readVocabularyHead(const std::uint8_t* bytes, std::size_t size, VocabularyH
       name.push_back(c);
     }
     if (!acceptableBookFileName(name)) return false;
-    head.bookFiles.push_back(std::move(name));
+    names.push_back(std::move(name));
   }
+  if (end != nullptr) *end = at;
+  return true;
+}
+
+bool readVocabularyHead(const std::uint8_t* bytes, std::size_t size, VocabularyHead& head) {
+  head = {};
+  std::size_t at = 0;
+  if (!parseBookFileList(bytes, size, head.bookFiles, &at)) return false;
   if (size - at < kWordCountBytes) return false;
   head.wordCount = loadU32(bytes + at);
   if (head.wordCount < 1 || head.wordCount > kMaxWords) return false;

@@ -74,6 +74,14 @@ struct VocabularyHead {
   std::size_t firstEntry = 0;          // where entry 0 starts
 };
 
+// Reads the book file list at the start of bible.ind's bytes (word_table.h
+// has the format) into names, and with end the offset just after it: false,
+// with names holding those read so far, when the count of books is not 1 to
+// kMaxBooks or a name runs past the end, is longer than kMaxBookFileName or
+// is not acceptable (acceptableBookFileName).
+bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names,
+                       std::size_t* end = nullptr);
+
 // Reads the book file list and the word count from the start of bible.ind's
 // bytes, with the checks of WordTable::loadBookFiles and load: false when
 // the count of books is not 1 to kMaxBooks, a name runs past the end or is

@@ -22,8 +22,12 @@ namespace tolvar {
 namespace {
 
 using testing::buildDataSet;
+using testing::DamagedIndex;
+using testing::damagedIndexes;
 using testing::FatalTrap;
 using testing::FaultyFileSystem;
+using testing::kDamageBooks;
+using testing::kDamageWords;
 using testing::rawIndex;
 using testing::RawWord;
 using testing::readFile;
@@ -250,43 +254,10 @@ TEST_F(LazyVocabulary, AnEntryThatDisagreesWithTheCompanionSendsTheTableToTheWal
 // The damaged files of the whole table's tests end the same way through the
 // lazy table, with no companion and with one forged to match them.
 TEST_F(LazyVocabulary, DamagedConcordance) {
-  const std::vector<std::string> books = {"b01", "b02"};
-  const std::vector<RawWord> words = {{"god", 1, {0x40, 0x81}}, {"in", 1, {0x40, 0x81}}};
-  const Bytes good = rawIndex(books, words);
   Bytes goodCompanion;
+  const Bytes good = rawIndex(kDamageBooks, kDamageWords);
   ASSERT_TRUE(makeWordOffsets(good.data(), good.size(), goodCompanion));
-  auto patched = [&](std::size_t at, Bytes bytes) {
-    Bytes v = good;
-    std::copy(bytes.begin(), bytes.end(), v.begin() + static_cast<std::ptrdiff_t>(at));
-    return v;
-  };
-  const struct Case {
-    const char* what;
-    Bytes bytes;
-  } cases[] = {
-      {"no books", rawIndex({}, words)},
-      {"book count beyond a byte", patched(0, {0x2C, 0x01})},
-      {"name of four characters", rawIndex({"b001", "b02"}, words)},
-      {"empty name", rawIndex({"", "b02"}, words)},
-      {"name with a path", rawIndex({"../", "b02"}, words)},
-      {"no words", rawIndex(books, {})},
-      {"too many words", patched(10, {0x01, 0x40, 0x00, 0x00})},
-      {"text length 0", rawIndex(books, {{"", 1, {}}})},
-      {"text longer than 2047", rawIndex(books, {{std::string(2048, 'a'), 1, {}}})},
-      {"text beyond the end", patched(14, {0xFF, 0x00})},
-      {"data beyond the end", patched(31, {0x05, 0x00})},
-      {"data length above 32767", rawIndex(books, {{"god", 1, std::vector<std::uint8_t>(32768, 0x81)}})},
-      {"empty file", {}},
-      {"names running off the end", {0x02, 0x00, 'b', '0'}},
-      // The same in the second entry, which a companion's offsets reach
-      // without the first one's.
-      {"second text length 0", rawIndex(books, {words[0], {"", 1, {}}})},
-      {"second text longer than 2047", rawIndex(books, {words[0], {std::string(2048, 'a'), 1, {}}})},
-      {"second text beyond the end", patched(25, {0xFF, 0x00})},
-      {"second data length above 32767",
-       rawIndex(books, {words[0], {"in", 1, std::vector<std::uint8_t>(32768, 0x81)}})},
-  };
-  for (const Case& c : cases) {
+  for (const DamagedIndex& c : damagedIndexes()) {
     for (bool withCompanion : {false, true}) {
       writeFile(kConcordanceName, c.bytes);
       writeFile(kWordOffsetsName, forged(goodCompanion, c.bytes));

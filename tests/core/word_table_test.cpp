@@ -18,6 +18,8 @@ namespace tolvar {
 namespace {
 
 using testing::buildDataSet;
+using testing::DamagedIndex;
+using testing::damagedIndexes;
 using testing::FatalTrap;
 using testing::FaultyFileSystem;
 using testing::rawIndex;
@@ -349,34 +351,7 @@ void expectDamaged(FatalTrap& trap, MemoryAccount& account, const std::vector<st
 }
 
 TEST_F(WordTableTest, DamagedConcordance) {
-  std::vector<std::string> books = {"b01", "b02"};
-  std::vector<RawWord> words = {{"god", 1, {0x40, 0x81}}, {"in", 1, {0x40, 0x81}}};
-  auto good = rawIndex(books, words);
-  auto patched = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
-    auto v = good;
-    std::copy(bytes.begin(), bytes.end(), v.begin() + static_cast<std::ptrdiff_t>(at));
-    return v;
-  };
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-  } cases[] = {
-      {"no books", rawIndex({}, words)},
-      {"book count beyond a byte", patched(0, {0x2C, 0x01})},
-      {"name of four characters", rawIndex({"b001", "b02"}, words)},
-      {"empty name", rawIndex({"", "b02"}, words)},
-      {"name with a path", rawIndex({"../", "b02"}, words)},
-      {"no words", rawIndex(books, {})},
-      {"too many words", patched(10, {0x01, 0x40, 0x00, 0x00})},
-      {"text length 0", rawIndex(books, {{"", 1, {}}})},
-      {"text longer than 2047", rawIndex(books, {{std::string(2048, 'a'), 1, {}}})},
-      {"text beyond the end", patched(14, {0xFF, 0x00})},
-      {"data beyond the end", patched(31, {0x05, 0x00})},
-      {"data length above 32767", rawIndex(books, {{"god", 1, std::vector<std::uint8_t>(32768, 0x81)}})},
-      {"empty file", {}},
-      {"names running off the end", {0x02, 0x00, 'b', '0'}},
-  };
-  for (const Case& c : cases) expectDamaged(trap, account, c.bytes, c.what);
+  for (const DamagedIndex& c : damagedIndexes()) expectDamaged(trap, account, c.bytes, c.what);
 }
 
 TEST_F(WordTableTest, EveryTruncationOrCorruptionLoadsOrIsReportedAsDamaged) {

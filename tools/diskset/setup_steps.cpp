@@ -22,6 +22,7 @@
 #include "core/program_info.h"
 #include "core/scripture_text.h"
 #include "core/verse_ref.h"
+#include "core/word_offsets.h"
 #include "core/word_table.h"
 #include "help/help_format.h"
 #include "quickkeys/quick_key_table.h"

@@ -147,27 +147,6 @@ std::string bookFileName(char letter, int book) {
   return name;
 }
 
-bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names) {
-  names.clear();
-  if (size < 2) return false;
-  const unsigned count = loadU16(bytes);
-  if (count < 1 || count > static_cast<unsigned>(kMaxBooks)) return false;
-  std::size_t at = 2;
-  for (unsigned k = 0; k < count; ++k) {
-    std::string name;
-    for (;;) {
-      if (at >= size) return false;
-      const char c = static_cast<char>(bytes[at++]);
-      if (c == '\0') break;
-      if (name.size() == kMaxBookFileName) return false;
-      name.push_back(c);
-    }
-    if (!acceptableBookFileName(name)) return false;
-    names.push_back(std::move(name));
-  }
-  return true;
-}
-
 bool installDataSet(const std::string& dir, const NewDataSet& data, std::string& error,
                     std::string& warning) {
   error.clear();

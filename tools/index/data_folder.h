@@ -67,11 +67,6 @@ struct NewDataSet {
 // The name of book's file in the set that starts with letter: "c07".
 std::string bookFileName(char letter, int book);
 
-// The book file list at the start of bible.ind's bytes (word_table.h has the
-// format). False, with names holding those read so far, when the bytes do
-// not begin with a whole list that readers accept.
-bool parseBookFileList(const std::uint8_t* bytes, std::size_t size, std::vector<std::string>& names);
-
 // Installs data into the folder dir (created if missing) by the steps above,
 // through the installed file system. False with error set when dir is left
 // as it was; true when the new set is in place, with warning set (else

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "core/program_info.h"
-#include "core/program_path.h"
+#include "tools/proctime/timer_support.h"
 
 extern char** environ;
 
@@ -48,7 +48,6 @@ constexpr int kDefaultRuns = 100;
 constexpr int kExitError = 2;
 constexpr std::size_t kDrainBuffer = 1 << 16;
 constexpr const char* kSeparator = "::";
-constexpr std::string_view kPathWhenUnset = "/usr/bin:/bin";
 
 struct Command {
   std::string program;            // the resolved path
@@ -67,14 +66,6 @@ constexpr const char* kUsage =
     "  and prints median=, min=, max= (milliseconds), runs= and status= per command\n";
 
 void usage() { std::fputs(kUsage, stderr); }
-
-// The program's path: itself when it names a folder, else the first
-// executable of that name in PATH (kPathWhenUnset when PATH is not set); ""
-// when there is none.
-std::string resolve(const std::string& program) {
-  if (program.find('/') != std::string::npos) return program;
-  return findOnPath(program, kPathWhenUnset);
-}
 
 double millisecondsSince(const timespec& start) {
   timespec now;
@@ -151,20 +142,11 @@ bool parse(int argc, char** argv, int& runs, std::vector<Command>& commands) {
     for (; i < argc && std::strcmp(argv[i], kSeparator) != 0; ++i) c.args.emplace_back(argv[i]);
     if (i < argc) ++i;  // the separator
     if (c.args.empty()) return false;
-    c.program = resolve(c.args[0]);
-    if (c.program.empty()) {
-      std::fprintf(stderr, "proctime: %s: no such program in PATH\n", c.args[0].c_str());
-      return false;
-    }
+    c.program = timer::resolveProgram(c.args[0], "proctime");
+    if (c.program.empty()) return false;
     commands.push_back(std::move(c));
   }
   return !commands.empty();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -224,7 +206,7 @@ int runProctime(int argc, char** argv) {
     }
   }
   for (const Command& c : commands) {
-    std::printf("median=%.4f min=%.4f max=%.4f runs=%zu status=%d\n", median(c.times),
+    std::printf("median=%.4f min=%.4f max=%.4f runs=%zu status=%d\n", timer::median(c.times),
                 *std::min_element(c.times.begin(), c.times.end()),
                 *std::max_element(c.times.begin(), c.times.end()), c.times.size(), c.status);
   }

@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "core/program_info.h"
-#include "core/program_path.h"
+#include "tools/proctime/timer_support.h"
 
 extern char** environ;
 
@@ -69,7 +69,6 @@ constexpr int kEndLimitMs = 5000;
 constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kPtyNameLength = 128;
 constexpr const char* kSeparator = "::";
-constexpr std::string_view kPathWhenUnset = "/usr/bin:/bin";
 constexpr std::string_view kDefaultKeys = "\x1bq";
 
 struct Command {
@@ -376,20 +375,11 @@ bool parse(int argc, char** argv, Settings& settings, std::vector<Command>& comm
     for (; i < argc && std::strcmp(argv[i], kSeparator) != 0; ++i) c.args.emplace_back(argv[i]);
     if (i < argc) ++i;  // the separator
     if (c.args.empty()) return false;
-    c.program = c.args[0].find('/') != std::string::npos ? c.args[0] : findOnPath(c.args[0], kPathWhenUnset);
-    if (c.program.empty()) {
-      std::fprintf(stderr, "proctime-pty: %s: no such program in PATH\n", c.args[0].c_str());
-      return false;
-    }
+    c.program = timer::resolveProgram(c.args[0], "proctime-pty");
+    if (c.program.empty()) return false;
     commands.push_back(std::move(c));
   }
   return !commands.empty();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -422,7 +412,7 @@ int runPtyTime(int argc, char** argv) {
     }
   }
   for (const Command& c : commands) {
-    std::printf("median=%.4f min=%.4f max=%.4f runs=%zu bytes=%zu\n", median(c.times),
+    std::printf("median=%.4f min=%.4f max=%.4f runs=%zu bytes=%zu\n", timer::median(c.times),
                 *std::min_element(c.times.begin(), c.times.end()),
                 *std::max_element(c.times.begin(), c.times.end()), c.times.size(), c.screenBytes);
   }
