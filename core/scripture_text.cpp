@@ -200,6 +200,18 @@ WordRecord* ScriptureText::nextWord(const std::uint8_t*& position, std::string& 
   return words_.recordAt(value & kWordIndexMask);
 }
 
+std::uint32_t ScriptureText::nextWordNumber(const std::uint8_t*& position) const {
+  const std::uint8_t* p = position;
+  while (*p < kFirstWordByte) ++p;
+  const std::uint16_t value = loadBigU16(p);
+  if (value == kVerseEnd) {
+    position = p;
+    return kNoWordNumber;
+  }
+  position = p + 2;
+  return value & kWordIndexMask;
+}
+
 void appendWordText(const WordRecord& record, int caseCode, std::string& output) {
   std::string_view text = record.view();
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -76,6 +76,9 @@ enum class VerseCheck {
   checked,  // the reference may name a verse that does not exist
 };
 
+// What nextWordNumber returns at the end of a verse: no word has it.
+constexpr std::uint32_t kNoWordNumber = 0xFFFFFFFF;
+
 class ScriptureText {
  public:
   // No file open yet (the open name is "zzz", which matches no file).
@@ -105,6 +108,11 @@ class ScriptureText {
   // caseCode, or nullptr at the end of the verse. position must lie in a
   // verse returned by readVerse.
   WordRecord* nextWord(const std::uint8_t*& position, std::string& separators, int& caseCode) const;
+  // The same for a reader that only tells words apart: skips the separators
+  // and returns the next word's number (its index in the word table), or
+  // kNoWordNumber at the end of the verse, without making the word's record
+  // (which a lazily filled word table would first have to read).
+  std::uint32_t nextWordNumber(const std::uint8_t*& position) const;
 
   WordTable& words() const { return words_; }
   // The name of the file now open ("zzz" before the first read).

@@ -3,6 +3,9 @@
 #include "search/phrase.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "core/notice.h"
 
@@ -109,19 +112,34 @@ void preparePattern(SearchLists& lists) {
   }
 }
 
+namespace {
+
+// The word numbers of the phrase's words, in its order: the verses are read
+// as numbers, so that no record is made for their other words. A word
+// missing from the phrase gets kNoWordNumber, which no word of a verse has.
+std::array<std::uint32_t, kMaxPhraseWords> phraseNumbers(const SearchLists& lists, const ScriptureText& text,
+                                                         int length) {
+  std::array<std::uint32_t, kMaxPhraseWords> numbers;
+  numbers.fill(kNoWordNumber);
+  for (int k = 0; k < length; ++k)
+    if (lists.phrase[k] != nullptr) numbers[k] = text.words().indexOf(lists.phrase[k]);
+  return numbers;
+}
+
+}  // namespace
+
 bool phraseTest(const SearchLists& lists, ScriptureText& text, const VerseRef& verse) {
   const int length = std::clamp(lists.phraseLength, 0, kMaxPhraseWords);
   if (length == 0) return false;
   VerseRef ref = verse;
   const std::uint8_t* position = text.readVerse(ref, VerseCheck::trusted);
   if (position == nullptr) return false;
-  std::string separators;
-  int caseCode = 0;
+  const std::array<std::uint32_t, kMaxPhraseWords> phrase = phraseNumbers(lists, text, length);
   int matched = 0;
-  while (WordRecord* word = text.nextWord(position, separators, caseCode)) {
-    separators.clear();
-    while (matched > 0 && word != lists.phrase[matched]) matched = lists.failure[matched];
-    if (word == lists.phrase[matched] && ++matched == length) return true;
+  for (std::uint32_t word = text.nextWordNumber(position); word != kNoWordNumber;
+       word = text.nextWordNumber(position)) {
+    while (matched > 0 && word != phrase[matched]) matched = lists.failure[matched];
+    if (word == phrase[matched] && ++matched == length) return true;
   }
   return false;
 }
@@ -135,17 +153,18 @@ bool proximityTest(const SearchLists& lists, ScriptureText& text, const VerseRef
   std::array<int, kMaxPhraseWords> last;
   last.fill(kNever);
   int lastGenerator = kNever;
-  std::string separators;
-  int caseCode = 0;
+  const std::array<std::uint32_t, kMaxPhraseWords> phrase = phraseNumbers(lists, text, length);
+  std::vector<std::uint32_t> generators;
+  for (const ListNode* node = lists.generators.front(); node != nullptr; node = node->next())
+    generators.push_back(text.words().indexOf(&nodeWord(node)));
   for (int i = 0;; ++i) {
-    WordRecord* word = text.nextWord(position, separators, caseCode);
-    if (word == nullptr) return false;
-    separators.clear();
-    if (isOnList(lists.generators, word)) {
+    const std::uint32_t word = text.nextWordNumber(position);
+    if (word == kNoWordNumber) return false;
+    if (std::find(generators.begin(), generators.end(), word) != generators.end()) {
       lastGenerator = i;
     } else {
       for (int k = 0; k < length; ++k)
-        if (lists.phrase[k] == word) last[k] = i;
+        if (phrase[k] == word) last[k] = i;
     }
     int oldest = lastGenerator;
     for (int k = 0; k < length; ++k) oldest = std::min(oldest, last[k]);

@@ -7,6 +7,9 @@
 #include <random>
 
 #include "core/notice.h"
+#include "core/os_file.h"
+#include "core/scripture_text.h"
+#include "core/word_table.h"
 #include "tests/search/search_fixture.h"
 
 namespace tolvar::testing {
@@ -231,6 +234,41 @@ TEST(ProximityTest, MoreRestrictersThanThePhraseTableHolds) {
   Range range;
   EXPECT_EQ(refTexts(allMatches(lists, range.context(data))), (std::vector<std::string>{"1 1:1"}));
   EXPECT_EQ(lists.phraseLength, kMaxPhraseWords);
+}
+
+// The phrase and proximity tests tell a verse's words apart by their
+// numbers, so that in a table filled lazily (the command-line search) they
+// make no record for the verse's other words: testing a verse of 300 other
+// words charges the account nothing.
+TEST(PhraseTest, ALazyTableMakesNoRecordForTheVersesOtherWords) {
+  std::string verse = "Gen 1:1 alpha";
+  for (char a = 'a'; a <= 'z'; ++a)
+    for (char b = 'a'; b <= 'l'; ++b) verse += std::string(" x") + a + b;
+  verse += " omega";
+  TempFolder folder;
+  ASSERT_TRUE(buildDataSet({verse, "Gen 1:2 alpha omega"}));
+  const struct Case {
+    const char* pattern;
+    bool matches;  // Gen 1:1
+  } cases[] = {{"#alpha omega", false}, {"@3 alpha omega", false}, {"@9 alpha xaa", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    MemoryAccount account;
+    WordTable words(account);
+    const FileHandle handle = fileSystem().open(kConcordanceName, kOpenRead);
+    ASSERT_NE(handle, kNoFile);
+    OpenFile file(handle);
+    words.openLazily(loadWholeFile(handle, kMaxConcordanceBytes), nullptr);
+    ScriptureText text(words);
+    SearchLists lists;
+    ASSERT_TRUE(applyPhrase(lists, words, c.pattern));
+    preparePattern(lists);
+    const std::size_t charged = account.used();
+    const bool isPhrase = c.pattern[0] == '#';
+    const VerseRef first{1, 1, 1};
+    EXPECT_EQ(isPhrase ? phraseTest(lists, text, first) : proximityTest(lists, text, first), c.matches);
+    EXPECT_EQ(account.used(), charged);
+  }
 }
 
 TEST(FindWord, ExactOrNeighbour) {
