@@ -109,16 +109,24 @@ bool makeWordOffsets(const std::uint8_t* index, std::size_t indexSize, std::vect
   std::vector<std::uint32_t> offsets(std::size_t{head.wordCount} + 1);
   if (!walkVocabulary(index, indexSize, head, offsets.data())) return false;
   out.insert(out.end(), std::begin(kWordOffsetsMagic), std::end(kWordOffsetsMagic));
-  putU32(out, static_cast<std::uint32_t>(indexSize));
-  const std::uint64_t headSum = wordOffsetsChecksum(index, std::min(indexSize, kIndexHeadBytes));
-  putU32(out, static_cast<std::uint32_t>(headSum));
-  putU32(out, static_cast<std::uint32_t>(headSum >> 32));
+  out.resize(kWordOffsetsHeader - 4);  // S and the head checksum, filled in by the seal
   putU32(out, head.wordCount);
   for (const std::uint32_t offset : offsets) putU32(out, offset);
-  const std::uint64_t ownSum = wordOffsetsChecksum(out.data(), out.size());
-  putU32(out, static_cast<std::uint32_t>(ownSum));
-  putU32(out, static_cast<std::uint32_t>(ownSum >> 32));
+  out.resize(out.size() + kWordOffsetsTrailer);
+  sealWordOffsets(out, index, indexSize);
   return true;
+}
+
+void sealWordOffsets(std::vector<std::uint8_t>& companion, const std::uint8_t* index, std::size_t indexSize) {
+  if (companion.size() < kWordOffsetsHeader + kWordOffsetsTrailer) return;
+  storeU32(&companion[4], static_cast<std::uint32_t>(indexSize));
+  const std::uint64_t headSum = wordOffsetsChecksum(index, std::min(indexSize, kIndexHeadBytes));
+  storeU32(&companion[8], static_cast<std::uint32_t>(headSum));
+  storeU32(&companion[12], static_cast<std::uint32_t>(headSum >> 32));
+  const std::size_t summed = companion.size() - kWordOffsetsTrailer;
+  const std::uint64_t ownSum = wordOffsetsChecksum(companion.data(), summed);
+  storeU32(&companion[summed], static_cast<std::uint32_t>(ownSum));
+  storeU32(&companion[summed + 4], static_cast<std::uint32_t>(ownSum >> 32));
 }
 
 bool matchWordOffsets(const std::uint8_t* companion, std::size_t companionSize, const std::uint8_t* index,

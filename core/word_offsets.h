@@ -107,6 +107,12 @@ bool walkVocabulary(const std::uint8_t* bytes, std::size_t size, const Vocabular
 // word table loads.
 bool makeWordOffsets(const std::uint8_t* index, std::size_t indexSize, std::vector<std::uint8_t>& out);
 
+// Writes into companion the fields that tie it to the bible.ind whose bytes
+// are given: S, the head checksum, and then its own checksum over all that
+// comes before it (the last kWordOffsetsTrailer bytes). A companion shorter
+// than a header and a trailer is left as it is.
+void sealWordOffsets(std::vector<std::uint8_t>& companion, const std::uint8_t* index, std::size_t indexSize);
+
 // Whether companion (its whole bytes) belongs to the bible.ind whose bytes
 // and head are given, by every check named above but the per-entry ones.
 // When it does, entry k starts at loadU32(companion + kWordOffsetsHeader + 4k).

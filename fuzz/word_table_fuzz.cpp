@@ -45,15 +45,7 @@ std::unique_ptr<FileBytes> wholeFile(const char* name) {
 // companion made to pass the checks that do not read the entries of index.
 std::vector<std::uint8_t> forged(std::vector<std::uint8_t> companion, const std::uint8_t* index,
                                  std::size_t size) {
-  if (companion.size() < kWordOffsetsHeader + kWordOffsetsTrailer) return companion;
-  storeU32(&companion[4], static_cast<std::uint32_t>(size));
-  const std::uint64_t head = wordOffsetsChecksum(index, std::min(size, kIndexHeadBytes));
-  storeU32(&companion[8], static_cast<std::uint32_t>(head));
-  storeU32(&companion[12], static_cast<std::uint32_t>(head >> 32));
-  const std::size_t summed = companion.size() - kWordOffsetsTrailer;
-  const std::uint64_t own = wordOffsetsChecksum(companion.data(), summed);
-  storeU32(&companion[summed], static_cast<std::uint32_t>(own));
-  storeU32(&companion[summed + 4], static_cast<std::uint32_t>(own >> 32));
+  sealWordOffsets(companion, index, size);
   return companion;
 }
 

@@ -70,15 +70,7 @@ void openLazy(WordTable& table, bool withCompanion) {
 // the bible.ind bytes given: their size and head checksum, and its own
 // checksum.
 Bytes forged(Bytes companion, const Bytes& index) {
-  if (companion.size() < kWordOffsetsHeader + kWordOffsetsTrailer) return companion;
-  storeU32(&companion[4], static_cast<std::uint32_t>(index.size()));
-  const std::uint64_t head = wordOffsetsChecksum(index.data(), std::min(index.size(), kIndexHeadBytes));
-  storeU32(&companion[8], static_cast<std::uint32_t>(head));
-  storeU32(&companion[12], static_cast<std::uint32_t>(head >> 32));
-  const std::size_t summed = companion.size() - kWordOffsetsTrailer;
-  const std::uint64_t own = wordOffsetsChecksum(companion.data(), summed);
-  storeU32(&companion[summed], static_cast<std::uint32_t>(own));
-  storeU32(&companion[summed + 4], static_cast<std::uint32_t>(own >> 32));
+  sealWordOffsets(companion, index.data(), index.size());
   return companion;
 }
 

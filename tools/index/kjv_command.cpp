@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/descriptor.h"
 #include "core/file_rewrite.h"
 #include "core/os_file.h"
 #include "core/program_path.h"
@@ -82,23 +83,6 @@ bool parseVerse(std::string_view line, std::string_view& number, std::string_vie
 std::string systemError(int error) { return std::strerror(error); }
 
 void report(const std::string& text) { std::fprintf(stderr, "tolvar-index: %s\n", text.c_str()); }
-
-// Closes a file descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The file actions of a spawn, destroyed when they go.
 class SpawnActions {

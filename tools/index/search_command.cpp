@@ -79,19 +79,19 @@ constexpr const char* kUsage =
     "  -: one pattern a line from standard input, each answered with a block:\n"
     "  the pattern, its verses (or count), an empty line\n";
 
-// How one pattern's search ended.
-enum class Outcome { matched, none, failed };
+// How one pattern's search ended: failed after an error it reported,
+// writeFailed when a result line could not be written (not yet reported).
+enum class Outcome { matched, none, failed, writeFailed };
 
 // Searches the data set for pattern, handing each result line (a verse, or
 // with countOnly the count) to add, which returns false when the line
 // cannot be written. An error is reported on standard error, after `name`
 // ("" or "pattern \"...\": "; with a name also a search that ran short of
 // memory, which the engine reported in its own words); a failed add gives
-// failed with writeFailed set.
+// writeFailed.
 template <class Add>
 Outcome searchPattern(const std::string& pattern, CommandDataSet& data, bool countOnly, bool terminal,
-                      const std::string& name, Add&& add, bool& writeFailed) {
-  writeFailed = false;
+                      const std::string& name, Add&& add) {
   const ParsedPhrase parsed = parsePhrase(pattern);
   if (parsed.status == PhraseStatus::tooLong) {
     report(name + "too many words in the pattern (at most " + std::to_string(kMaxPhraseWords) + ")");
@@ -135,16 +135,10 @@ Outcome searchPattern(const std::string& pattern, CommandDataSet& data, bool cou
     if (countOnly) continue;
     line.clear();
     appendVerseLine(verse, text, terminal, line);
-    if (!add(line)) {
-      writeFailed = true;
-      return Outcome::failed;
-    }
+    if (!add(line)) return Outcome::writeFailed;
   }
   if (lists.shortOfMemory) return shortOfMemory();
-  if (countOnly && !add(std::to_string(matches) + "\n")) {
-    writeFailed = true;
-    return Outcome::failed;
-  }
+  if (countOnly && !add(std::to_string(matches) + "\n")) return Outcome::writeFailed;
   return matches > 0 ? Outcome::matched : Outcome::none;
 }
 
@@ -197,11 +191,9 @@ int runSearchCommand(int argc, char** argv) {
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   ResultOutput output(stdout);
-  bool writeFailed = false;
-  const Outcome outcome = searchPattern(
-      pattern, data, countOnly, terminal, "", [&](std::string_view line) { return output.add(line); },
-      writeFailed);
-  if (writeFailed) return fail(kWriteFailed);
+  const Outcome outcome = searchPattern(pattern, data, countOnly, terminal, "",
+                                        [&](std::string_view line) { return output.add(line); });
+  if (outcome == Outcome::writeFailed) return fail(kWriteFailed);
   if (outcome == Outcome::failed) return kExitError;
   const bool finished = output.finish();
   if (!closeStandardOutput() || !finished) return fail(kWriteFailed);
@@ -247,14 +239,12 @@ int answerPatterns(CommandDataSet& data, bool countOnly, FileHandle inputHandle,
       anyFailed = true;
     } else if (!blank(line)) {
       const std::size_t results = block.size();
-      bool writeFailed = false;
-      const Outcome outcome = searchPattern(
-          line, data, countOnly, terminal, name,
-          [&](std::string_view text) {
+      // The block is gathered in memory: its lines cannot fail here.
+      const Outcome outcome =
+          searchPattern(line, data, countOnly, terminal, name, [&](std::string_view text) {
             block += text;
             return true;
-          },
-          writeFailed);
+          });
       // A search that failed on its way gives no results at all.
       if (outcome == Outcome::failed) block.resize(results);
       anyMatched = anyMatched || outcome == Outcome::matched;

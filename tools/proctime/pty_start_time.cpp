@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/descriptor.h"
 #include "core/program_info.h"
 #include "tools/proctime/timer_support.h"
 
@@ -135,21 +136,6 @@ std::string unescape(std::string_view text) {
   }
   return out;
 }
-
-// A file descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The master side of a new pseudo-terminal of the given size, and the name
 // of its other side; a negative descriptor when none could be had.
