@@ -198,6 +198,27 @@ void BufferedFile::abandon() {
   empty_ = true;
 }
 
+bool BufferedFile::discard() {
+  if (handle_ == kNoFile) return false;
+  dirty_ = false;
+  empty_ = true;
+  bufferStart_ = 0;
+  position_ = 0;
+  failure_ = 0;
+  unsynced_ = false;
+  FileSystem& fs = fileSystem();
+  errno = 0;
+  const std::int64_t size = fs.size(handle_);
+  const std::int64_t pos = size < 0 ? -1 : fs.seek(handle_, 0, SeekOrigin::current);
+  if (size < 0 || pos < 0 || size > INT32_MAX) {
+    failure_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  size_ = static_cast<std::int32_t>(size);
+  osPosition_ = static_cast<std::int32_t>(std::min<std::int64_t>(pos, INT32_MAX));
+  return true;
+}
+
 void BufferedFile::close() {
   if (handle_ == kNoFile && buffer_.empty()) return;
   if (!buffer_.empty()) flush();

@@ -114,6 +114,12 @@ class BufferedFile {
   // Frees the buffer and closes the handle without writing what the buffer
   // holds: for a file found damaged, whose bytes must stay as they are.
   void abandon();
+  // Forgets what the buffer holds without writing it, and the failure
+  // remembered, and takes the file's length and the handle's position afresh,
+  // keeping the handle open: for a file whose bytes were put back under the
+  // buffer (a change undone). False when the length or position could not be
+  // had (the failure is then remembered) or no file is open.
+  bool discard();
 
   // The bytes the next flush writes: true, with their place in the file,
   // when the buffer holds unwritten bytes.

@@ -85,6 +85,13 @@ class FileHeap : public BufferedFile {
   void seekReserve() { seek(kReservePosition, 0); }
   // Writes back and closes the file (BufferedFile::close).
   void closeHeap() { close(); }
+  // Forgets the buffer and what was found of the file, and reads it afresh
+  // through the open handle (BufferedFile::discard): for a file whose bytes
+  // were put back under it. False when the file could not be had.
+  bool reload() {
+    damaged_ = false;
+    return discard();
+  }
 
   // A walk of the free chain met a block outside the file, a loop, or a
   // block that does not fit the file.

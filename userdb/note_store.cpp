@@ -186,8 +186,11 @@ int NoteStore::closeFiles(bool writeBack) {
   // A change still going on when the files are given up is undone once
   // they are closed (the undoing takes them for itself); when that fails
   // too, the next open undoes it.
-  const bool unfinished = journal_.active();
+  const bool unfinished = journal_.active() || unrecovered_;
   journal_.release();
+  held_ = false;
+  unrecovered_ = false;
+  repairReported_ = false;
   int error = 0;
   if (writeBack) {
     data_.closeHeap();
@@ -228,7 +231,70 @@ void NoteStore::closeStore() {
   if (error != 0) notice().message(std::string("The notes could not be saved: ") + std::strerror(error));
 }
 
-bool NoteStore::writable() const { return available() && access_ == HeapAccess::readWrite; }
+bool NoteStore::writable() { return usable() && access_ == HeapAccess::readWrite; }
+
+bool NoteStore::usable() {
+  if (state_ == StoreState::failed && held_ && batchDepth_ == 0) (void)restore();
+  return available();
+}
+
+bool NoteStore::recover() { return usable(); }
+
+std::array<FileHandle, kJournalFiles> NoteStore::heldHandles() {
+  return {byVerse_.heap().handle(), byNote_.heap().handle(), bySubject_.heap().handle(), data_.handle()};
+}
+
+bool NoteStore::putBackHeld() {
+  if (!unrecovered_) return true;
+  int error = 0;
+  if (StoreJournal::recoverThrough(folder_, heldHandles(), error) == JournalRecovery::failed) {
+    heldError_ = error;
+    return false;
+  }
+  unrecovered_ = false;
+  return true;
+}
+
+void NoteStore::holdFiles() {
+  // Nothing the buffers still hold is written: the change they belong to is
+  // put back at once, and the files are read afresh when the store comes
+  // back. The handles, and with them the locks, stay.
+  journal_.release();
+  held_ = true;
+  unrecovered_ = true;
+  (void)putBackHeld();  // failing, the next operation tries again
+}
+
+bool NoteStore::restore() {
+  errno = 0;
+  bool reloaded = putBackHeld();
+  if (reloaded) {
+    reloaded = data_.reload();
+    for (PageTreeFile* index : {&byVerse_, &byNote_, &bySubject_}) reloaded = index->reload() && reloaded;
+    if (!reloaded) heldError_ = firstFailure() != 0 ? firstFailure() : EIO;
+  }
+  if (!reloaded) {
+    if (!repairReported_) {
+      repairReported_ = true;
+      notice().message(std::string("The notes could not be repaired: ") +
+                       std::strerror(heldError_ != 0 ? heldError_ : EIO));
+    }
+    return false;
+  }
+  held_ = false;
+  repairReported_ = false;
+  heldError_ = 0;
+  state_ = StoreState::open;
+  std::string file, problem;
+  if (!checkFiles(file, problem)) {
+    state_ = StoreState::damaged;
+    notice().message("The notes database is damaged: " + file);
+    closeFiles(false);
+    return false;
+  }
+  journal_.watch(folder_, {&byVerse_.heap(), &byNote_.heap(), &bySubject_.heap(), &data_}, journalPaths());
+  return true;
+}
 
 void NoteStore::becomeDamaged(const char* file) {
   if (!available()) return;
@@ -258,7 +324,10 @@ void NoteStore::becomeFailed(int error) {
   if (!available()) return;
   state_ = StoreState::failed;
   notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
-  closeFiles(false);
+  if (access_ == HeapAccess::readWrite && !empty_)
+    holdFiles();
+  else
+    closeFiles(false);
 }
 
 // After an operation: anything found damaged or failed makes the store
@@ -356,7 +425,7 @@ bool NoteStore::readNoteRecords(NotePosition note, NoteRecords& records, std::st
 bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string* text) {
   subject.clear();
   if (text) text->clear();
-  if (!available() || empty_) return false;
+  if (!usable() || empty_) return false;
   NoteRecords records;
   if (!readNoteRecords(note, records, text)) {
     if (text) text->clear();
@@ -370,7 +439,7 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
 NotePosition NoteStore::findSubject(std::string_view subject) {
   // A key holds 39 characters up to its zero: a longer subject, or one with
   // a zero inside, would find a note whose subject is only its beginning.
-  if (!available() || empty_ || subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos)
+  if (!usable() || empty_ || subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos)
     return 0;
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
@@ -380,9 +449,15 @@ NotePosition NoteStore::findSubject(std::string_view subject) {
 
 StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
   if (!writable()) return StoreResult::failed;
-  if (!acceptableSubject(subject) || text.size() > kMaxStoredTextLength) return StoreResult::refused;
+  if (subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos ||
+      text.size() > kMaxStoredTextLength)
+    return StoreResult::refused;
   NotePosition note = findSubject(subject);
-  if (!available() || !beginChange()) return StoreResult::failed;
+  if (!available()) return StoreResult::failed;
+  // A note of a subject tolvar would not make (a database written by another
+  // program) keeps taking texts; new notes need a subject tolvar accepts.
+  if (note == 0 && !acceptableSubject(subject)) return StoreResult::refused;
+  if (!beginChange()) return StoreResult::failed;
   if (note != 0) {
     data_.seek(note, 0);
     const auto oldText = static_cast<std::int32_t>(readU32(data_));
@@ -527,7 +602,7 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
 std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
   listVerse_ = verse;
   listKind_ = ListKind::notesOfVerse;
-  if (!available() || empty_) return 0;
+  if (!usable() || empty_) return 0;
   VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
   return settle(Writes::none) ? found : 0;
@@ -536,14 +611,14 @@ std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
 std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
   listNote_ = findSubject(subject);
   listKind_ = ListKind::versesOfNote;
-  if (!available() || empty_ || listNote_ == 0) return 0;
+  if (!usable() || empty_ || listNote_ == 0) return 0;
   VerseKey key(VerseRef{0, 0, 0}, listNote_);
   const std::int32_t found = byNote_.find(key.bytes);
   return settle(Writes::none) ? found : 0;
 }
 
 VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
-  if (!available() || empty_) return VerseRef{0, 0, 0};
+  if (!usable() || empty_) return VerseRef{0, 0, 0};
   VerseKey key(VerseRef{0, 0, 0}, listNote_);
   const std::int32_t found = byNote_.find(key.bytes);
   if (k < 0 || k >= found) return VerseRef{0, 0, 0};
@@ -556,7 +631,7 @@ VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
 
 const char* NoteStore::subjectAtVerse(std::int32_t k) {
   subjectBuffer_[0] = '\0';
-  if (!available() || empty_) return subjectBuffer_;
+  if (!usable() || empty_) return subjectBuffer_;
   VerseKey key(listVerse_, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
   if (k < 0 || k >= found) return subjectBuffer_;
@@ -572,10 +647,11 @@ const char* NoteStore::subjectAtVerse(std::int32_t k) {
 }
 
 // Puts the subject index's cursor on the first subject in order, if any.
-// Every acceptable subject orders after a single space.
+// The empty subject orders before every other, so its key finds the first
+// entry whatever the subjects begin with.
 void NoteStore::firstSubject() {
-  SubjectKey space(0, " ");
-  bySubject_.find(space.bytes);
+  SubjectKey none(0, "");
+  bySubject_.find(none.bytes);
   if (!bySubject_.onEntry()) bySubject_.next();
 }
 
@@ -585,7 +661,7 @@ void NoteStore::allSubjects(PickList& list) {
 
 std::vector<std::string> NoteStore::subjects() {
   std::vector<std::string> all;
-  if (!available() || empty_) return all;
+  if (!usable() || empty_) return all;
   firstSubject();
   if (bySubject_.onEntry()) {
     do {
@@ -598,7 +674,7 @@ std::vector<std::string> NoteStore::subjects() {
 
 bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
   subject.clear();
-  if (!available() || empty_ || k < 0) return false;
+  if (!usable() || empty_ || k < 0) return false;
   firstSubject();
   bool there = bySubject_.onEntry();
   for (std::int32_t i = 0; there && i < k; ++i) there = bySubject_.next();
@@ -621,7 +697,7 @@ std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
 }
 
 void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
-  if (count < 1 || !available() || empty_) return;
+  if (count < 1 || !usable() || empty_) return;
   const bool verses = listKind_ == ListKind::versesOfNote;
   PageTreeFile& index = verses ? byNote_ : byVerse_;
   // Gathered first and added as one batch: the subjects of a verse come in
@@ -693,12 +769,9 @@ bool NoteStore::checkFiles(std::string& file, std::string& problem) {
       problem = "the subject \"" + subject + "\" is there twice";
       return false;
     }
-    // The list of subjects starts after a space: storeNote's rules are what
-    // keeps every subject on it.
-    if (!acceptableSubject(subject)) {
-      problem = "the subject \"" + subject + "\" is not one a note can have";
-      return false;
-    }
+    // Any subject a key can hold is read, also those tolvar does not make
+    // (empty, beginning with a space or a control character): a database
+    // written by another program may have them.
     first = false;
     previous = subject;
     file = kNoteDataName;

@@ -45,12 +45,13 @@
 //
 // The store never trusts its files. Opening walks all four (checkFiles) and
 // refuses a database that breaks the invariants; any operation that finds
-// damage, or a read or write that fails, makes the store unavailable for the
-// rest of the run, with one message, and nothing more is written to the files
-// then. Every operation that changes the store ends by writing its bytes and
-// pages through to the disk, so a program stopped between two operations
-// loses nothing. The files are locked while the store is open: exclusively
-// for reading and writing, shared for reading only.
+// damage makes the store unavailable for the rest of the run, with one
+// message, and nothing more is written to the files then. A read or write
+// that fails makes it unavailable with one message too, but the store keeps
+// its files open and locked, puts them back as they were before the change,
+// and comes back at the next operation when it can (recover). Every operation that changes the store ends by
+// writing its bytes and pages through to the disk, so a program stopped between two operations loses nothing.
+// The files are locked while the store is open: exclusively for reading and writing, shared for reading only.
 //
 // Each change is all or nothing: the journal tolvar.jnl (userdb/
 // store_journal.h) keeps what the change writes over until the change is on
@@ -117,8 +118,8 @@ enum class [[nodiscard]] StoreResult {
 };
 // clang-format on
 
-// A subject storeNote accepts: 1 to 39 characters, beginning with neither a
-// space nor a control character, with no zero byte.
+// A subject tolvar gives a new note (storeNote keeps others it finds): 1 to 39 characters, beginning with
+// neither a space nor a control character, with no zero byte.
 bool acceptableSubject(std::string_view subject);
 
 class NoteStore {
@@ -146,11 +147,22 @@ class NoteStore {
   void closeStore();
   bool available() const { return state_ == StoreState::open; }
   StoreState state() const { return state_; }
+  // A store whose change failed keeps its files open and locked, and puts
+  // them back as they were before the change (at once, or when it next
+  // can). recover brings it back into use: what is left to put back is put
+  // back, the files are read afresh and checked. Every operation does so
+  // first, outside a batch; when it cannot yet, "The notes could not be
+  // repaired: <reason>" is shown once. True when the store is available.
+  bool recover();
+  // The failed store still holds its files.
+  bool holdsFailedFiles() const { return held_; }
 
   // The note with this subject, or 0.
   NotePosition findSubject(std::string_view subject);
   // Creates the note (with no verse attached) or replaces the text of the
-  // note with this subject.
+  // note with this subject. Refused: a text longer than the format holds, a
+  // new note whose subject acceptableSubject refuses, or a subject no key
+  // can hold (longer than 39 characters, or with a zero byte).
   StoreResult storeNote(std::string_view subject, std::string_view text);
   // The subject and, if text is given, the text of a note. False (both
   // empty) for note 0, when the note's records are damaged (the store is
@@ -251,7 +263,20 @@ class NoteStore {
   // has the journal keep what every buffer will write over, with one sync of
   // the journal. False, with errno set, when that fails.
   bool keepOldBytes();
-  bool writable() const;
+  bool writable();
+  // available(), once a failed store that holds its files was brought back
+  // when it can be (outside a batch).
+  bool usable();
+  // After a failed change: the buffers are dropped unwritten, the journal
+  // let go, and the change put back through the store's own handles.
+  void holdFiles();
+  // Puts back the change of a held store's journal; false when that failed
+  // (heldError_ then tells why).
+  bool putBackHeld();
+  // A held store comes back: its change put back, its files read afresh and
+  // checked, the journal watching again.
+  bool restore();
+  std::array<FileHandle, kJournalFiles> heldHandles();
   void becomeDamaged(const char* file);
   void becomeFailed(int error);
   // The errno of the first failed call on any of the four files, or 0.
@@ -277,6 +302,12 @@ class NoteStore {
   bool empty_ = false;  // readOnly, and none of the files exists
   std::string folder_;
   int batchDepth_ = 0;
+  // A failed store that keeps its files; the change to put back is still in
+  // the journal; the failure to repair was shown; why it last failed.
+  bool held_ = false;
+  bool unrecovered_ = false;
+  bool repairReported_ = false;
+  int heldError_ = 0;
 };
 
 }  // namespace tolvar

@@ -84,6 +84,22 @@ int PageTreeFile::closeIndex() {
   return failure;
 }
 
+bool PageTreeFile::reload() {
+  if (!heap_) return false;
+  damaged_ = false;
+  clean_ = true;
+  index_ = 0;
+  pagePos_ = 0;
+  page_.fill(0);
+  if (!heap_->reload()) return false;
+  std::uint8_t bytes[kReserveSize] = {};
+  heap_->seekReserve();
+  heap_->read(bytes, kReserveSize);
+  root_ = static_cast<std::int32_t>(loadU32(bytes));
+  if (root_ == 0 || !loadPage(root_) || parent() != 0) damaged_ = true;
+  return !damaged() && !heap_->failed();
+}
+
 void PageTreeFile::writeBack() {
   if (!heap_ || damaged()) return;
   writePage();

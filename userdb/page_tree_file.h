@@ -109,6 +109,11 @@ class PageTreeFile {
   // writeBack, then has the system write the file through to the disk;
   // false when that or any earlier call on the file failed.
   bool sync();
+  // Forgets the cached page and the buffer without writing them and reads the
+  // root afresh through the open handle, as openIndex does: for a file whose
+  // bytes were put back under it (a change undone). False when the file
+  // could not be had or its root is not a page (then damaged()).
+  bool reload();
   // Marks the index damaged (a caller found its entries inconsistent): from
   // now on nothing is written to it.
   void markDamaged() { damaged_ = true; }

@@ -55,6 +55,67 @@ struct RecoveryFiles {
   }
 };
 
+// Puts back what the journal open at journal keeps into the files open at
+// handles (kNoFile: a file that is not there), cuts them to their old
+// lengths and has them written through to the disk. False, with errno set,
+// when a call failed.
+bool putBack(FileHandle journal, const std::array<FileHandle, kJournalFiles>& handles) {
+  FileSystem& fs = fileSystem();
+  auto failedCall = [] {
+    if (errno == 0) errno = EIO;
+    return false;
+  };
+  std::uint8_t header[kHeaderSize];
+  bool readFailed = false;
+  const bool whole = readFully(journal, header, kHeaderSize, readFailed) == kHeaderSize;
+  if (readFailed) return failedCall();
+  // A header that is not whole was being written: no file was written yet.
+  if (whole && std::memcmp(header, kJournalMagic, sizeof kJournalMagic) == 0 &&
+      loadU32(header + 24) == journalChecksum(header, 24)) {
+    const std::uint32_t headerSum = loadU32(header + 24);
+    std::array<std::int32_t, kJournalFiles> oldSizes{};
+    for (std::size_t i = 0; i < kJournalFiles; ++i)
+      oldSizes[i] = static_cast<std::int32_t>(loadU32(header + 8 + 4 * i));
+    std::vector<std::uint8_t> record;
+    for (;;) {
+      record.resize(kRecordHeaderSize);
+      std::size_t got = readFully(journal, record.data(), kRecordHeaderSize, readFailed);
+      if (readFailed) return failedCall();
+      if (got < kRecordHeaderSize) break;
+      const std::size_t file = record[0];
+      const auto offset = static_cast<std::int32_t>(loadU32(record.data() + 1));
+      const auto length = static_cast<std::int32_t>(loadU32(record.data() + 5));
+      if (file >= kJournalFiles || offset < 0 || length < 1 || length > kMaxJournalRecord ||
+          std::int64_t{offset} + length > oldSizes[file]) {
+        break;
+      }
+      record.resize(kRecordHeaderSize + static_cast<std::size_t>(length) + kChecksumSize);
+      const std::size_t rest = record.size() - kRecordHeaderSize;
+      got = readFully(journal, record.data() + kRecordHeaderSize, rest, readFailed);
+      if (readFailed) return failedCall();
+      const std::size_t body = kRecordHeaderSize + static_cast<std::size_t>(length);
+      if (got < rest || loadU32(record.data() + body) != journalChecksum(record.data(), body, headerSum))
+        break;
+      const FileHandle h = handles[file];
+      if (h == kNoFile) continue;
+      if (fs.seek(h, offset, SeekOrigin::begin) != offset) return failedCall();
+      if (writeFully(h, record.data() + kRecordHeaderSize, static_cast<std::size_t>(length)) !=
+          static_cast<std::size_t>(length)) {
+        return failedCall();
+      }
+    }
+    for (std::size_t i = 0; i < kJournalFiles; ++i) {
+      const FileHandle h = handles[i];
+      if (h == kNoFile) continue;
+      const std::int64_t size = fs.size(h);
+      if (size < 0) return failedCall();
+      if (oldSizes[i] >= 0 && size > oldSizes[i] && !fs.truncate(h, oldSizes[i])) return failedCall();
+      if (!fs.sync(h)) return failedCall();
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t journalChecksum(const std::uint8_t* bytes, std::size_t size, std::uint32_t sum) {
@@ -94,55 +155,26 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
     }
   }
 
-  std::uint8_t header[kHeaderSize];
-  bool readFailed = false;
-  const bool whole = readFully(journal.get(), header, kHeaderSize, readFailed) == kHeaderSize;
-  if (readFailed) return failed();
-  // A header that is not whole was being written: no file was written yet.
-  if (whole && std::memcmp(header, kJournalMagic, sizeof kJournalMagic) == 0 &&
-      loadU32(header + 24) == journalChecksum(header, 24)) {
-    const std::uint32_t headerSum = loadU32(header + 24);
-    std::array<std::int32_t, kJournalFiles> oldSizes{};
-    for (std::size_t i = 0; i < kJournalFiles; ++i)
-      oldSizes[i] = static_cast<std::int32_t>(loadU32(header + 8 + 4 * i));
-    std::vector<std::uint8_t> record;
-    for (;;) {
-      record.resize(kRecordHeaderSize);
-      std::size_t got = readFully(journal.get(), record.data(), kRecordHeaderSize, readFailed);
-      if (readFailed) return failed();
-      if (got < kRecordHeaderSize) break;
-      const std::size_t file = record[0];
-      const auto offset = static_cast<std::int32_t>(loadU32(record.data() + 1));
-      const auto length = static_cast<std::int32_t>(loadU32(record.data() + 5));
-      if (file >= kJournalFiles || offset < 0 || length < 1 || length > kMaxJournalRecord ||
-          std::int64_t{offset} + length > oldSizes[file]) {
-        break;
-      }
-      record.resize(kRecordHeaderSize + static_cast<std::size_t>(length) + kChecksumSize);
-      const std::size_t rest = record.size() - kRecordHeaderSize;
-      got = readFully(journal.get(), record.data() + kRecordHeaderSize, rest, readFailed);
-      if (readFailed) return failed();
-      const std::size_t body = kRecordHeaderSize + static_cast<std::size_t>(length);
-      if (got < rest || loadU32(record.data() + body) != journalChecksum(record.data(), body, headerSum))
-        break;
-      const FileHandle h = files.handles[file];
-      if (h == kNoFile) continue;
-      if (fs.seek(h, offset, SeekOrigin::begin) != offset) return failed();
-      if (writeFully(h, record.data() + kRecordHeaderSize, static_cast<std::size_t>(length)) !=
-          static_cast<std::size_t>(length)) {
-        return failed();
-      }
-    }
-    for (std::size_t i = 0; i < kJournalFiles; ++i) {
-      const FileHandle h = files.handles[i];
-      if (h == kNoFile) continue;
-      const std::int64_t size = fs.size(h);
-      if (size < 0) return failed();
-      if (oldSizes[i] >= 0 && size > oldSizes[i] && !fs.truncate(h, oldSizes[i])) return failed();
-      if (!fs.sync(h)) return failed();
-    }
-  }
+  if (!putBack(journal.get(), files.handles)) return failed();
   if (!files.closeAll()) return failed();
+  if (!journal.close()) return failed();
+  if (!fs.remove(journalPath(folder)) || !syncFolder(folder)) return failed();
+  return JournalRecovery::restored;
+}
+
+JournalRecovery StoreJournal::recoverThrough(const std::string& folder,
+                                             const std::array<FileHandle, kJournalFiles>& handles,
+                                             int& error) {
+  FileSystem& fs = fileSystem();
+  auto failed = [&error] {
+    error = errno != 0 ? errno : EIO;
+    return JournalRecovery::failed;
+  };
+  errno = 0;
+  OpenFile journal(fs.open(journalPath(folder), kOpenRead));
+  if (journal.get() == kNoFile) return errno == ENOENT ? JournalRecovery::none : failed();
+  errno = 0;
+  if (!putBack(journal.get(), handles)) return failed();
   if (!journal.close()) return failed();
   if (!fs.remove(journalPath(folder)) || !syncFolder(folder)) return failed();
   return JournalRecovery::restored;

@@ -87,6 +87,14 @@ class StoreJournal : public WriteGuard {
   static JournalRecovery recover(const std::string& folder,
                                  const std::array<std::string, kJournalFiles>& paths, int& error);
 
+  // Undoes the change of a journal left in folder through files that the
+  // caller holds open and locked (handles, in the journal's order; kNoFile
+  // for one that is not there): a store whose change failed puts its files
+  // back without letting go of them. As recover, but no file is opened,
+  // locked or closed; the caller's buffers of them are stale afterwards.
+  static JournalRecovery recoverThrough(const std::string& folder,
+                                        const std::array<FileHandle, kJournalFiles>& handles, int& error);
+
   // Watches the four open files (in the journal's order) of the database in
   // folder: their writes come to beforeWrite from now on.
   void watch(const std::string& folder, const std::array<BufferedFile*, kJournalFiles>& files,

@@ -207,6 +207,28 @@ TEST_F(NotesCommand, JsonExportImportsIntoAFreshDatabaseAndExportsTheSame) {
   EXPECT_EQ(stored(b_).size(), kSample.size());
 }
 
+// The notes menu's Delete of a note's last verse leaves the note stored
+// without verses when it is saved again: its export imports like any other.
+TEST_F(NotesCommand, ANoteWithoutVersesGoesThroughTheRoundTrip) {
+  fill(a_, {{"Kept", "no verse left", {}}, {"With", "one", {john1_1}}});
+  const ProgramRun exported = notes({"--json", a_});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find(R"("subject": "Kept",
+    "verses": [],)"),
+            std::string::npos)
+      << exported.out;
+  writeFile(folder_.file("notes.json"), exported.out);
+  const ProgramRun imported = notes({"--import", "notes.json", b_});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "tolvar-index: notes.json: 2 notes imported into " + b_ +
+                              " (2 new, 0 replaced), 1 verse attached\n");
+  EXPECT_EQ(stored(b_), (std::vector<Note>{{"Kept", "no verse left", {}}, {"With", "one", {john1_1}}}));
+  EXPECT_EQ(notes({"--json", b_}).out, exported.out);
+  const ProgramRun markdown = notes({b_});
+  EXPECT_EQ(markdown.status, 0) << markdown.err;
+  EXPECT_EQ(markdown.out.substr(0, 23), "## Kept\n\nno verse left\n") << markdown.out;
+}
+
 TEST_F(NotesCommand, MarkdownGivesEachNoteWithItsVersesAndText) {
   fill(a_, kSample);
   const ProgramRun r = notes({a_});
@@ -295,7 +317,6 @@ TEST_F(NotesCommand, AFaultyFileChangesNothing) {
       {note(R"("A")", R"(["John 1:1"])", R"("a\u0000b")"), "the text has a zero character"},
       {note(R"("A")", R"(["John 1:1"])", "\"" + lineEnds + "\""),
        "note 2 (\"A\"): the text is longer than 16383 characters with CR LF line ends (16384)"},
-      {note(R"("A")", "[]", R"("")"), "note 2 (\"A\"): no verses"},
       {note(R"("A")", R"(["John 1:9"])", R"("")"),
        "note 2 (\"A\"): \"John 1:9\" is not a verse of the data set"},
       {note(R"("A")", R"(["Jn 2:1"])", R"("")"), "\"Jn 2:1\" is not a verse of the data set (John 2:1)"},
@@ -326,14 +347,14 @@ TEST_F(NotesCommand, AFaultyFileChangesNothing) {
 TEST_F(NotesCommand, ARefusalListsEveryFaultyNoteAndTheLongestTextIsTaken) {
   std::string lineEnds;
   for (int i = 0; i < 8191; ++i) lineEnds += "\\n";
-  writeFile(folder_.file("notes.json"), R"([{"subject": "A", "verses": [], "text": ""},
+  writeFile(folder_.file("notes.json"), R"([{"subject": "A", "verses": ["John 1:9"], "text": ""},
     {"subject": "B", "verses": ["John 1:1"], "text": ")" +
                                             lineEnds + R"(x"},
     {"subject": "C", "verses": ["Rev 1:1"], "text": ""}])");
   const ProgramRun refused = notes({"--import", "notes.json", a_});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err,
-            "tolvar-index: notes.json: note 1 (\"A\"): no verses (a note is attached to at least one verse)\n"
+            "tolvar-index: notes.json: note 1 (\"A\"): \"John 1:9\" is not a verse of the data set\n"
             "tolvar-index: notes.json: note 3 (\"C\"): \"Rev 1:1\" is not a verse of the data set "
             "(Revelation 1:1)\n"
             "tolvar-index: notes.json: 2 of 3 notes are faulty; nothing was imported\n");

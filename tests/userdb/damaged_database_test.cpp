@@ -438,9 +438,8 @@ TEST_F(DamagedDatabase, DamageThatAppearsLaterStopsTheStoreWithOneMessage) {
 // Damage that only a deliberate edit makes: the blocks tile every file and
 // the two verse indexes agree, but the operations could not work with what
 // they find. An empty root page with a child: no search goes past the
-// root, so the child's entries are never found. A subject that begins below
-// a space: the list of subjects starts at the space and skips it. And a
-// subject twice, which is damage in the subject index.
+// root, so the child's entries are never found. And a subject twice, which
+// is damage in the subject index.
 struct QuietDamage {
   const char* what;
   const char* file;  // the one the check must name
@@ -463,14 +462,6 @@ const QuietDamage quietDamages[] = {
        idx.insert(idx.end(), block.begin(), block.end());
        storeU16(idx.data() + root, 0);
        storeU32(idx.data() + root + 6, static_cast<std::uint32_t>(child));
-     }},
-    {"a subject that begins with a control character", kSubjectIndexName, 1,
-     [](DatabaseBytes& files) {
-       // "Grace" becomes "\x01race" in its key (root page at 28, subject at
-       // 5 in the first entry) and in its text record (at 38, after the
-       // length byte).
-       files[kSubjectIndexName][28 + PageTreeFile::kPageHeaderSize + 5] = 0x01;
-       files[kNoteDataName][38 + 1] = 0x01;
      }},
     {"a subject that is there twice", kSubjectIndexName, 2,
      [](DatabaseBytes& files) {

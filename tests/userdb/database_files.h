@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -94,6 +95,76 @@ inline void buildSampleDatabase() {
   std::string file, problem;
   ASSERT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
   store.closeStore();
+}
+
+// A note of a database another program that keeps these files may have
+// written: subjects that tolvar never gives a new note.
+struct ForeignNote {
+  std::string subject;
+  std::string text;
+  std::vector<VerseRef> verses;
+};
+// In subject order: empty, beginning with a control character, beginning
+// with a space; then "Grace".
+inline const std::vector<ForeignNote>& foreignNotes() {
+  static const std::vector<ForeignNote> notes{{"", "E", {{43, 1, 1}}},
+                                              {"\x01"
+                                               "a",
+                                               "Ab",
+                                               {{43, 1, 1}, {43, 1, 2}}},
+                                              {" b", "Bc", {{43, 1, 2}}},
+                                              {"Grace", "Gr", {{43, 1, 1}}}};
+  return notes;
+}
+
+// Writes the database of foreignNotes into folder: stored under "!", "!a"
+// and "!b" (which order as the foreign subjects do), whose bytes are then
+// changed in the subject keys and in the text records.
+inline void writeForeignSubjects(const std::string& folder = ".") {
+  const std::vector<ForeignNote>& notes = foreignNotes();
+  const std::string stand[] = {"!", "!a", "!b", "Grace"};
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore(folder));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      ASSERT_EQ(store.storeNote(stand[i], notes[i].text), StoreResult::stored);
+      for (const VerseRef& verse : notes[i].verses) ASSERT_TRUE(store.attachBySubject(verse, stand[i]));
+    }
+  }
+  DatabaseBytes files = readDatabase(folder);
+  // The keys stand in the root page (at 28) in order, each subject at 5.
+  std::vector<std::uint8_t>& keys = files[kSubjectIndexName];
+  const std::size_t first = 28 + 14 + 5;
+  ASSERT_EQ(keys[first], '!');
+  keys[first] = 0;
+  ASSERT_EQ(keys[first + kSubjectKeySize], '!');
+  keys[first + kSubjectKeySize] = 0x01;
+  ASSERT_EQ(keys[first + 2 * kSubjectKeySize], '!');
+  keys[first + 2 * kSubjectKeySize] = ' ';
+  // A text record: the subject's length, the subject, the text's length and
+  // the text.
+  std::vector<std::uint8_t>& data = files[kNoteDataName];
+  auto record = [&](const std::string& subject, const std::string& text) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(subject.size())};
+    bytes.insert(bytes.end(), subject.begin(), subject.end());
+    bytes.push_back(static_cast<std::uint8_t>(text.size()));
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    const auto at = std::search(data.begin(), data.end(), bytes.begin(), bytes.end());
+    EXPECT_NE(at, data.end()) << subject;
+    EXPECT_EQ(std::search(at + 1, data.end(), bytes.begin(), bytes.end()), data.end()) << subject;
+    return at - data.begin();
+  };
+  // "!" loses its one character: the text moves up by one.
+  const auto empty = record("!", notes[0].text);
+  data[empty] = 0;
+  data[empty + 1] = static_cast<std::uint8_t>(notes[0].text.size());
+  data[empty + 2] = 0;
+  std::copy(notes[0].text.begin(), notes[0].text.end(), data.begin() + empty + 3);
+  data[empty + 3 + notes[0].text.size()] = 0;
+  data[record("!a", notes[1].text) + 1] = 0x01;
+  data[record("!b", notes[2].text) + 1] = ' ';
+  writeDatabase(files, folder);
 }
 
 // What the store answers: each note's text and verses, and the notes of the

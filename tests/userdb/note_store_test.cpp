@@ -10,6 +10,7 @@
 
 #include "search/verse_item.h"
 #include "tests/fixtures/fixtures.h"
+#include "tests/userdb/database_files.h"
 #include "userdb/store_check.h"
 
 namespace tolvar {
@@ -163,6 +164,54 @@ TEST_F(NoteStoreTest, SubjectsAreCheckedAndKeptExactly) {
   EXPECT_EQ(subject, "");
   EXPECT_EQ(text, "");
   check();
+}
+
+// A database written by another program may hold subjects tolvar does not
+// give a note (empty, beginning with a control character or a space): they
+// are read, listed, opened, given new texts and detached like any other, but
+// no new note gets one.
+TEST(NoteStoreForeign, SubjectsTolvarDoesNotMakeAreReadAndKept) {
+  TempFolder folder;
+  RecordingNotice messages;
+  ScopedNotice scoped(messages);
+  testing::writeForeignSubjects();
+  NoteStore store;
+  ASSERT_TRUE(store.openStore(".")) << (messages.messages.empty() ? "" : messages.messages[0]);
+  auto check = [&] {
+    std::string file, problem;
+    EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  };
+  check();
+  std::vector<std::string> subjects;
+  for (const testing::ForeignNote& note : testing::foreignNotes()) {
+    subjects.push_back(note.subject);
+    std::string subject = note.subject, text;
+    EXPECT_TRUE(store.loadNote(subject, text)) << note.subject;
+    EXPECT_EQ(text, note.text);
+    EXPECT_EQ(store.versesOf(note.subject), note.verses);
+  }
+  EXPECT_EQ(store.subjects(), subjects);
+  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
+  store.allSubjects(list);
+  EXPECT_EQ(list.items().count(), 4);
+  std::string first;
+  EXPECT_TRUE(store.subjectAt(0, first));
+  EXPECT_EQ(first, "");
+  ASSERT_EQ(store.countNotesAtVerse(john1_1), 3);
+  EXPECT_STREQ(store.subjectAtVerse(2), "");
+
+  EXPECT_EQ(store.storeNote(" b", "new text"), StoreResult::stored);
+  EXPECT_EQ(store.storeNote("", "F"), StoreResult::stored);
+  EXPECT_EQ(store.storeNote(" c", "x"), StoreResult::refused);
+  EXPECT_EQ(store.storeNote("\x01z", "x"), StoreResult::refused);
+  check();
+  EXPECT_TRUE(store.detachVerse(john1_1, ""));
+  EXPECT_TRUE(store.detachVerse(john1_2, " b"));
+  check();
+  EXPECT_EQ(store.subjects(), (std::vector<std::string>{"\x01"
+                                                        "a",
+                                                        "Grace"}));
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(NoteStoreTest, SubjectsInByteOrder) {

@@ -1,9 +1,9 @@
 // The note store when the system fails it: every write of a change made to
 // fail in turn (plainly, after a short write, and as a full disk), the syncs,
 // reads, seeks, closes and the journal's deletion too, and the closes when
-// the store closes. The change is reported as failed with one message, the
-// store is unavailable and silent from then on, it writes nothing more, and
-// the database opens afterwards as before the change or as after it.
+// the store closes. The change is reported as failed with one message; the
+// store keeps its files, locked, and puts them back as before the change;
+// once the fault is gone it comes back, and the change can be made again.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -129,29 +129,47 @@ class StoreFailures : public ::testing::Test {
   DatabaseBytes base;
 };
 
-// What must hold once a change has failed: unavailable, silent, no
-// further call that changes a file, also not when closing.
-std::string afterFailure(NoteStore& store, const CountingFaults& fs, const RecordingNotice& messages) {
+// The faults are gone: every call succeeds from now on.
+void disarm(CountingFaults& fs) {
+  fs.failOpensAfter = fs.failReadsAfter = fs.failWritesAfter = fs.failSeeksAfter = -1;
+  fs.failTruncatesAfter = fs.failClosesAfter = fs.failRemovesAfter = fs.failSyncsAfter = -1;
+  fs.shortWrite = 0;
+}
+
+// What must hold once a change has failed: the store is failed but keeps
+// its files open and locked, so that no other store can take them; once the
+// fault is gone, the next operation brings it back with the database as it
+// was before the change (or after it, when only the journal's deletion
+// failed to reach the disk), without another message, and the change can be
+// made again.
+std::string afterFailure(NoteStore& store, CountingFaults& fs, const RecordingNotice& messages,
+                         const Change& change, const testing::Answers& before,
+                         const testing::Answers& after) {
   if (store.state() != StoreState::failed) return "the store is not failed";
-  const int calls = fs.changingCalls();
-  const DatabaseBytes files = readDatabase();
-  if (store.storeNote("Later", "x") != StoreResult::failed) return "a later store did not fail";
-  if (store.attachBySubject(john3_16, "Faith") || store.detachVerse(john3_16, "Grace")) {
-    return "a later change did not fail";
+  if (!store.holdsFailedFiles()) return "the store let go of its files";
+  disarm(fs);
+  {
+    RecordingNotice otherNotices;
+    ScopedNotice scoped(otherNotices);
+    NoteStore other;
+    if (other.openStore(".") || other.state() != StoreState::inUse) return "another store took the files";
   }
-  if (store.findSubject("Grace") != 0 || !store.subjects().empty() ||
-      store.countNotesAtVerse(john3_16) != 0) {
-    return "a failed store still answers";
-  }
+  if (!store.recover()) return "the store did not come back";
+  // As after the change only when the journal had gone already (the folder's
+  // sync after its deletion failed).
+  const testing::Answers found = testing::answersOf(store);
+  if (found != before && found != after) return "neither as before nor as after the change";
+  if (messages.messages.size() != 1) return "more messages came";
+  if (found == before && !change.run(store)) return "the change could not be made again";
+  if (testing::answersOf(store) != after) return "the change made again is not the change";
   store.closeStore();
   if (messages.messages.size() != 1) return "more messages came";
-  if (fs.changingCalls() != calls || readDatabase() != files) return "the files were written to later";
   return "";
 }
 
-// Opened afresh after a failed change, the database reads as before it or
-// as after it, never anything else, and no journal is left.
-std::string afterReopening(const testing::Answers& before, const testing::Answers& after) {
+// Opened afresh, the database reads as after the change and no journal is
+// left.
+std::string afterReopening(const testing::Answers& after) {
   PosixFileSystem sound;
   ScopedFileSystem installed(sound);
   RecordingNotice notices;
@@ -159,8 +177,7 @@ std::string afterReopening(const testing::Answers& before, const testing::Answer
   NoteStore store;
   if (!store.openStore(".")) return "refused: " + (notices.messages.empty() ? "" : notices.messages[0]);
   if (std::filesystem::exists(kJournalName)) return "the journal is still there";
-  const testing::Answers found = testing::answersOf(store);
-  if (found != before && found != after) return "neither as before nor as after the change";
+  if (testing::answersOf(store) != after) return "not as after the change";
   return "";
 }
 
@@ -203,8 +220,8 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
         }
         EXPECT_FALSE(done) << where;
         EXPECT_EQ(notices.messages, std::vector<std::string>{savedMessage(fault.error)}) << where;
-        EXPECT_EQ(afterFailure(store, fs, notices), "") << where;
-        EXPECT_EQ(afterReopening(before, after), "") << where;
+        EXPECT_EQ(afterFailure(store, fs, notices, change, before, after), "") << where;
+        EXPECT_EQ(afterReopening(after), "") << where;
         if (::testing::Test::HasFailure()) return;
       }
       // Every change writes and syncs the files it wrote (a new text only

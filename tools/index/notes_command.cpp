@@ -412,7 +412,8 @@ std::string checkNote(const Json& item, ScriptureText& scripture, StoredNote& no
     return "the text is longer than " + std::to_string(kMaxNoteTextLength) +
            " characters with CR LF line ends (" + std::to_string(note.text.size()) + ")";
 
-  if (verses.empty()) return "no verses (a note is attached to at least one verse)";
+  // A note may have no verse: the notes menu's Delete can take its last one
+  // and leave it stored.
   for (const Json& reference : verses) {
     const std::string& written = reference.get_ref<const std::string&>();
     VerseRef verse;
