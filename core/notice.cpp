@@ -68,6 +68,44 @@ void removeFatalCleanup(int id) {
   }
 }
 
+namespace {
+
+struct ClosingWords {
+  bool held = false;
+  std::vector<std::string> lines;
+};
+
+ClosingWords& closingWords() {
+  static ClosingWords words;
+  return words;
+}
+
+void writeLine(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace
+
+void addClosingWords(std::string_view text) {
+  if (closingWords().held)
+    closingWords().lines.emplace_back(text);
+  else
+    writeLine(text);
+}
+
+void holdClosingWords(bool hold) { closingWords().held = hold; }
+
+void writeClosingWords() {
+  for (const std::string& line : takeClosingWords()) writeLine(line);
+  std::fflush(stderr);
+}
+
+std::vector<std::string> takeClosingWords() {
+  std::vector<std::string> lines;
+  lines.swap(closingWords().lines);
+  return lines;
+}
+
 void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
 
 namespace {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvar {
 
@@ -52,6 +54,18 @@ class ScopedNotice {
  private:
   Notice* previous_;
 };
+
+// Closing words: lines for the user that must still be readable once a full
+// screen has gone (where a note that could not be stored was kept). While a
+// program holds them (holdClosingWords(true)) they are kept until
+// writeClosingWords puts them on standard error; otherwise they are written
+// at once.
+void addClosingWords(std::string_view text);
+void holdClosingWords(bool hold);
+// Writes the kept lines to standard error, one a line, and forgets them.
+void writeClosingWords();
+// The kept lines, forgotten (for tests).
+std::vector<std::string> takeClosingWords();
 
 // Exit code of the program after a fatal error.
 constexpr int kFatalExitCode = 6;

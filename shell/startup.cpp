@@ -76,6 +76,11 @@ int runTolvar(int argc, const char* const argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<TerminalDisplay> terminal = TerminalDisplay::open();
   if (!terminal) fatalError("tolvar needs a terminal on its standard input and output");
+  // What the run has to say once the screen has gone (a note kept in a file
+  // of its own) is written after the terminal is put back, on every end: the
+  // fatal clean-up runs its steps newest first.
+  holdClosingWords(true);
+  const int closingWords = addFatalCleanup(writeClosingWords);
   const int cleanup = addFatalCleanup(restoreTerminal);
   int code = 0;
   {
@@ -85,6 +90,9 @@ int runTolvar(int argc, const char* const argv[]) {
   // The shell is torn down and destroyed: the terminal is put back last.
   removeFatalCleanup(cleanup);
   terminal.reset();
+  removeFatalCleanup(closingWords);
+  writeClosingWords();
+  holdClosingWords(false);
   if (terminationRequested()) endBySignal(terminationSignal());
   return code;
 }

@@ -3,8 +3,12 @@
 #include "userdb/user_database.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "core/notice.h"
+#include "core/os_file.h"
+#include "ui/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/status_line.h"
 
@@ -29,12 +33,32 @@ constexpr int kListLeft = kPickListCentre;
 
 }  // namespace
 
-UserDatabase::UserDatabase(NotesHost& host, const std::string& folder) : host_(host) {
-  (void)store_.openStore(folder);  // a failure was shown; available() tells
+std::string rescueFileName(std::string_view subject, int number) {
+  std::string name = kRescuePrefix;
+  for (const char c : subject) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  if (number > 1) {
+    name += '-';
+    name += std::to_string(number);
+  }
+  name += kRescueExtension;
+  return name;
+}
+
+UserDatabase::UserDatabase(NotesHost& host, const std::string& folder)
+    : host_(host), folder_(folder.empty() ? "." : folder) {
+  (void)store_.openStore(folder_);  // a failure was shown; available() tells
 }
 
 UserDatabase::~UserDatabase() {
-  closeNote();
+  if (!closeNote()) {
+    rescuePendingNote();
+    dropNoteEditor();
+    text_.reset();
+  }
   store_.closeStore();
 }
 
@@ -49,6 +73,16 @@ void UserDatabase::dropNoteEditor() {
 void UserDatabase::makeNoteEditor() {
   noteEditor_ = std::make_unique<TextEditor>(text_.get(), kNoteBufferSize, host_.editorKeys());
   noteEditor_->setTitle(subject_, TitlePosition::topLeft);
+}
+
+void UserDatabase::showTitle() {
+  if (!noteEditor_) return;
+  noteEditor_->setTitle(notePending() ? subject_ + kNotStoredTitle : subject_, TitlePosition::topLeft);
+  // The title is drawn with the frame: a window on the screen is drawn anew.
+  if (noteEditor_->windowShown()) {
+    noteEditor_->closeWindow();
+    noteEditor_->run(EditorMode::display);
+  }
 }
 
 bool UserDatabase::chargeList(std::size_t entries, std::size_t entryBytes) {
@@ -67,17 +101,88 @@ void UserDatabase::dropList() {
 void UserDatabase::saveNote() {
   if (!noteEditor_) return;
   (void)noteEditor_->save();  // the note editor's save only moves its text within the buffer
-  if (!noteEditor_->takeSavedFlag()) return;
-  // A refusal cannot happen for a subject the menu accepted; a failure of
-  // the files was shown by the store, and the text stays in the editor.
-  (void)store_.storeNote(subject_, text_.get());
+  if (noteEditor_->takeSavedFlag()) pendingText_ = true;
+  (void)storePending();  // still pending: the store has said why, the title says so
 }
 
-void UserDatabase::closeNote() {
+bool UserDatabase::storePending() {
+  if (!notePending()) return true;
+  // A store whose change failed comes back once it can; until then nothing
+  // is tried.
+  if (store_.recover()) {
+    // The text and the first verse of a new note are one change: cut off,
+    // the note is in the files with its verse or not at all.
+    bool refused = false;
+    {
+      NoteStore::SyncBatch change(store_);
+      if (pendingText_ && store_.storeNote(subject_, text_.get()) == StoreResult::refused) refused = true;
+      // Already attached there, the note keeps the verse once.
+      if (pendingVerse_ && !refused && store_.available())
+        (void)store_.attachBySubject(*pendingVerse_, subject_);
+    }
+    if (store_.available()) {
+      // A refusal cannot happen for a subject the menu accepted or the store
+      // holds; such a text is not kept pending for ever.
+      pendingText_ = false;
+      if (pendingVerse_ && !refused) listStale_ = true;
+      pendingVerse_.reset();
+    }
+  }
+  showTitle();
+  return !notePending();
+}
+
+void UserDatabase::rescuePendingNote() {
+  const std::string text = text_ ? std::string(text_.get()) : std::string();
+  // The subject as the terminal may show it: its control characters made
+  // visible, the code page's other characters in UTF-8.
+  std::string shown;
+  for (const char c : subject_) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F)
+      shown += '?';
+    else
+      appendCp437TextAsUtf8(std::string_view(&c, 1), shown);
+  }
+  std::string what = "The note \"" + shown + "\"";
+  if (pendingVerse_) {
+    std::string verse = formatReference(*pendingVerse_, ReferenceForm::full);
+    while (!verse.empty() && verse.back() == ' ') verse.pop_back();
+    what += " (for " + verse + ")";
+  }
+  FileSystem& fs = fileSystem();
+  for (int number = 1; number <= kMaxRescueNumber; ++number) {
+    const std::string path = folder_ + "/" + rescueFileName(subject_, number);
+    // Never through a link, never over a file: a name that is there is
+    // passed over for the next number.
+    errno = 0;
+    OpenFile file(fs.open(path, kOpenWrite | kOpenCreate | kOpenExclusive));
+    if (file.get() == kNoFile) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    const bool written = writeFully(file.get(), text.data(), text.size()) == text.size() &&
+                         fs.sync(file.get()) && file.close();
+    if (written) {
+      addClosingWords(what + " could not be stored; its text is in " + path);
+      return;
+    }
+    (void)fs.remove(path);  // a partial copy helps nobody; the text follows below
+    break;
+  }
+  addClosingWords(what + " could not be stored, nor written to a file; its text follows:");
+  std::string lines;
+  appendCp437TextAsUtf8(text, lines);
+  addClosingWords(lines);
+}
+
+bool UserDatabase::closeNote() {
   saveNote();
+  if (notePending()) return false;
   dropNoteEditor();
   text_.reset();
   listStale_ = false;
+  return true;
 }
 
 const char* UserDatabase::noteText() {
@@ -87,6 +192,8 @@ const char* UserDatabase::noteText() {
 
 void UserDatabase::reloadNote() {
   saveNote();
+  pendingText_ = false;
+  pendingVerse_.reset();
   dropNoteEditor();
   newTextBuffer();
   std::string text;
@@ -112,16 +219,20 @@ void UserDatabase::attachCurrentVerse() {
 }
 
 void UserDatabase::showAttachments(AttachmentKind kind) {
+  (void)storePending();  // the list shows a pending note once it is stored
   const VerseRef current = host_.currentVerse();
   const std::int32_t count = kind == AttachmentKind::versesOfNote ? store_.countVersesOfNote(subject_)
                                                                   : store_.countNotesAtVerse(current);
-  const bool reuse = listKind_ == kind && !listStale_ && list_ &&
-                     (kind == AttachmentKind::versesOfNote || verse_ == current);
+  // Only a list of this command for this verse or note is shown again.
+  const bool reuse = listKind_ == kind && !listStale_ && list_ && listReusable_ &&
+                     (kind == AttachmentKind::versesOfNote ? listSubject_ == subject_ : verse_ == current);
   if (!reuse) {
     dropList();
     lastSelection_ = -1;
     listKind_ = kind;
     listStale_ = false;
+    listReusable_ = true;
+    listSubject_ = subject_;
     verse_ = current;
     if (count <= 0) {
       messageBox(kNoAttachedNotes);
@@ -142,14 +253,17 @@ void UserDatabase::showAttachments(AttachmentKind kind) {
     host_.showCurrentVerse();
   } else {
     saveNote();
+    if (notePending()) return;  // the open note stays until it is stored
     subject_ = store_.subjectAtVerse(lastSelection_);
     openNote();
   }
 }
 
 void UserDatabase::showAllNotes() {
+  (void)storePending();  // the list shows a pending note once it is stored
   dropList();
   listStale_ = true;
+  listReusable_ = false;
   list_ = std::make_unique<PickList>(kListTop, kListLeft, ItemOrder::sorted);
   {
     const StatusScope wait(kAllNotesWait);
@@ -166,6 +280,7 @@ void UserDatabase::showAllNotes() {
   const int selection = list_->runPickList(host_.menuKeys(), -1, ended);
   if (ended != kKeyEnter) return;
   saveNote();
+  if (notePending()) return;  // the open note stays until it is stored
   std::string chosen;
   if (!store_.subjectAt(selection, chosen)) chosen.clear();
   subject_ = chosen;
@@ -173,7 +288,8 @@ void UserDatabase::showAllNotes() {
 }
 
 void UserDatabase::createNote() {
-  closeNote();
+  // A note that still cannot be stored stays open: the store has said why.
+  if (!closeNote()) return;
   newTextBuffer();
   subject_.clear();
   char typed[kSubjectBufferSize] = {};
@@ -195,16 +311,23 @@ void UserDatabase::createNote() {
   verse_ = host_.currentVerse();
   // An editor without memory has said so; E edits the note once there is room.
   if (noteEditor_->usable()) noteEditor_->run(EditorMode::editAndStay);
-  // Stored even when its text stayed empty.
+  // Stored even when its text stayed empty, with its verse in the same
+  // change.
   noteEditor_->markModified();
-  attachCurrentVerse();
+  pendingVerse_ = host_.currentVerse();
+  verse_ = host_.currentVerse();
+  listStale_ = true;
+  saveNote();
 }
 
 void UserDatabase::editNote() {
-  if (noteEditor_)
-    noteEditor_->run(EditorMode::editAndStay);
-  else
+  if (!noteEditor_) {
     messageBox(kNothingToEdit);
+    return;
+  }
+  noteEditor_->run(EditorMode::editAndStay);
+  // Left again: a note the store could not take is tried once more.
+  if (notePending()) saveNote();
 }
 
 void UserDatabase::attachNote() {
@@ -274,6 +397,7 @@ void UserDatabase::notesMenu() {
     }
     if (key == kKeyEsc) {
       listStale_ = true;
+      (void)storePending();
       return;
     }
   }

@@ -5,6 +5,13 @@
 // or replaced, before Attach and Delete, before a note is chosen from a list,
 // when the program asks for the text (noteText) and when the object goes.
 //
+// Nothing typed into a note is lost when the store fails it: the note stays
+// open and pending (its text, and for a new note its first verse), its title
+// says "not stored", and it is stored again whenever it is left, before the
+// menu's lists and changes, on leaving the menu and at the end. A note that
+// still cannot be stored at the end is written to a file of its own beside
+// the database (rescueFileName), named in the closing words.
+//
 // The object sees the program around it only through NotesHost: the key
 // readers, the current verse and the browsing display. Messages, questions,
 // prompts, pick lists and help come from the ui toolkit.
@@ -12,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +73,18 @@ enum class AttachmentKind : std::uint8_t {
   versesOfNote = 1,
 };
 
+// What the title of a note that is not stored yet adds to its subject.
+constexpr char kNotStoredTitle[] = " - not stored";
+// The file that keeps the text of a note that could not be stored: "note-",
+// the subject with every character but ASCII letters, digits, "-" and "_"
+// made "_", then "-2", "-3", ... when that name is taken, and ".txt".
+constexpr char kRescuePrefix[] = "note-";
+constexpr char kRescueExtension[] = ".txt";
+constexpr int kMaxRescueNumber = 999;
+// The name of the rescue file for subject, numbered from 2 when number is
+// above 1: always one plain file name.
+std::string rescueFileName(std::string_view subject, int number);
+
 class UserDatabase {
  public:
   // Opens (creating when missing) the notes database in folder; on failure
@@ -81,11 +101,15 @@ class UserDatabase {
   // the current verse meanwhile.
   void notesMenu();
 
-  // Stores the open note's text when it was changed since it was last stored.
+  // Stores the open note's text when it was changed since it was last stored
+  // (and what a pending note still lacks).
   void saveNote();
   // saveNote, then the note editor and the text buffer go; the cached list
-  // is no longer stale.
-  void closeNote();
+  // is no longer stale. False, with the note kept open, when it is pending
+  // and could not be stored.
+  bool closeNote();
+  // The open note has edits (or, new, a verse) that are not in the store.
+  bool notePending() const { return pendingText_ || pendingVerse_; }
   // saveNote, then the open note's text (zero-terminated), or null when
   // there is no text buffer.
   const char* noteText();
@@ -118,6 +142,16 @@ class UserDatabase {
   NoteStore& store() { return store_; }
 
  private:
+  // Stores what the open note still lacks (its text, its first verse) as one
+  // change, bringing a failed store back first; the title then says whether
+  // it is stored. True when nothing is pending any more.
+  bool storePending();
+  // The note editor's title: the subject, marked while the note is pending.
+  void showTitle();
+  // The end of the run with the note still pending: its text goes to a file
+  // of its own beside the database (or, when none can be written, into the
+  // closing words), and the closing words say where.
+  void rescuePendingNote();
   // The Create, Edit, Attach and Delete commands of the menu.
   void createNote();
   void editNote();
@@ -136,6 +170,7 @@ class UserDatabase {
   void dropList();
 
   NotesHost& host_;
+  std::string folder_;
   // The verse the open note was last attached to, or whose notes the cached
   // list shows.
   VerseRef verse_{};
@@ -150,6 +185,14 @@ class UserDatabase {
   AttachmentKind listKind_ = AttachmentKind::notesOfVerse;
   // The entry last chosen in the cached list; -1 after a rebuild.
   int lastSelection_ = 0;
+  // The cached list was built by the Notes or Verse command (not by List),
+  // for the subject below when it holds the verses of a note.
+  bool listReusable_ = false;
+  std::string listSubject_;
+  // What the open note still lacks in the store: its text; the verse a new
+  // note is created at.
+  bool pendingText_ = false;
+  std::optional<VerseRef> pendingVerse_;
 };
 
 }  // namespace tolvar

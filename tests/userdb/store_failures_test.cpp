@@ -237,6 +237,73 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
   }
 }
 
+// A full disk that stays full: a change whose journal holds old bytes cannot
+// put them back either. The store says so once, keeps its files from every
+// other store meanwhile, and comes back once there is room again; a store
+// closed before that leaves the change to be undone when the files are next
+// opened.
+TEST_F(StoreFailures, AStoreThatCannotPutItsFilesBackYetSaysSoOnceAndComesBackLater) {
+  testing::Answers before;
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    before = testing::answersOf(store);
+  }
+  const std::string repair = std::string("The notes could not be repaired: ") + std::strerror(ENOSPC);
+  int stuck = 0;
+  for (const bool closeFirst : {false, true}) {
+    for (int k = 0; k < 12; ++k) {
+      const std::string where = std::to_string(k) + (closeFirst ? ", closed" : "");
+      writeDatabase(base);
+      RecordingNotice notices;
+      ScopedNotice scoped(notices);
+      CountingFaults fs;
+      ScopedFileSystem installed(fs);
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      fs.writeError = ENOSPC;
+      fs.failWritesAfter = fs.writes + k;
+      if (store.storeNote("Grace", "favour") == StoreResult::stored) break;
+      const NotePosition grace = store.findSubject("Grace");
+      const std::int32_t notesThere = store.countNotesAtVerse(john3_16);
+      if (notices.messages.size() == 1) {
+        // Put back at once: the store is back.
+        EXPECT_NE(grace, 0) << where;
+        EXPECT_EQ(notesThere, 1) << where;
+        continue;
+      }
+      ++stuck;
+      EXPECT_EQ(grace, 0) << where;
+      EXPECT_EQ(notesThere, 0) << where;
+      EXPECT_EQ(notices.messages, (std::vector<std::string>{savedMessage(ENOSPC), repair})) << where;
+      EXPECT_TRUE(store.holdsFailedFiles()) << where;
+      EXPECT_TRUE(std::filesystem::exists(kJournalName)) << where;
+      {
+        NoteStore other;
+        EXPECT_FALSE(other.openStore(".")) << where;
+        EXPECT_EQ(other.state(), StoreState::inUse) << where;
+      }
+      disarm(fs);
+      if (closeFirst) {
+        store.closeStore();
+      } else {
+        EXPECT_TRUE(store.recover()) << where;
+        EXPECT_EQ(testing::answersOf(store), before) << where;
+        EXPECT_EQ(store.storeNote("Grace", "favour"), StoreResult::stored) << where;
+        store.closeStore();
+      }
+      EXPECT_EQ(notices.messages.size(), 3u) << where;  // the other store's "in use"
+      NoteStore reopened;
+      ASSERT_TRUE(reopened.openStore(".")) << where;
+      EXPECT_FALSE(std::filesystem::exists(kJournalName)) << where;
+      std::string text, subject = "Grace";
+      EXPECT_TRUE(reopened.loadNote(subject, text)) << where;
+      EXPECT_EQ(text, closeFirst ? std::string(2500, 'g') : "favour") << where;
+    }
+  }
+  EXPECT_GT(stuck, 0);
+}
+
 TEST_F(StoreFailures, ShortWritesAreCarriedOn) {
   CountingFaults fs;
   fs.shortWrite = 3;
