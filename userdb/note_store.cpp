@@ -307,8 +307,8 @@ void NoteStore::becomeDamaged(const char* file) {
     }
   }
   state_ = StoreState::damaged;
-  notice().message(std::string("The notes database is damaged: ") + file);
   closeFiles(false);
+  notice().message(std::string("The notes database is damaged: ") + file);
 }
 
 int NoteStore::firstFailure() {
@@ -323,11 +323,12 @@ int NoteStore::firstFailure() {
 void NoteStore::becomeFailed(int error) {
   if (!available()) return;
   state_ = StoreState::failed;
-  notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
+  // The files are seen to before the message waits for its key.
   if (access_ == HeapAccess::readWrite && !empty_)
     holdFiles();
   else
     closeFiles(false);
+  notice().message(std::string("The notes could not be saved: ") + std::strerror(error != 0 ? error : EIO));
 }
 
 // After an operation: anything found damaged or failed makes the store

@@ -36,8 +36,8 @@ constexpr int kListLeft = kPickListCentre;
 std::string rescueFileName(std::string_view subject, int number) {
   std::string name = kRescuePrefix;
   for (const char c : subject) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     name += plain ? c : '_';
   }
   if (number > 1) {

@@ -6,6 +6,7 @@
 // open store and opened afresh once the shell has gone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include "core/notice.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/shell/shell_session.h"
+#include "tests/userdb/database_files.h"
 
 namespace tolvar::test {
 namespace {
@@ -406,6 +408,270 @@ TEST(NotesCommand, TheOpenNoteIsStoredWheneverTheProgramEnds) {
     }
     EXPECT_EQ(closeAndRead(s), (StoredNotes{{"Grace", {c.text, {kGen11}}}})) << c.name;
   }
+}
+
+// N lists the notes of the current verse and V the verses of the open note,
+// whatever list L left behind, and Enter opens the note chosen.
+TEST(NotesCommand, NotesAndVerseListWhatTheyNameAfterList) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  // Grace at Genesis 1:1, Hope at 1:2; the list of all notes, then a
+  // cancelled Create.
+  EXPECT_FALSE(s.menu("DCGrace<Enter>g<Esc><Down>CHope<Enter>h<Esc>L<Esc>C<Esc>N"));
+  const ScreenImage notes = s.screen();
+  EXPECT_GE(listEntry(notes, "Hope").row, 0) << notes.dump();
+  EXPECT_EQ(listEntry(notes, "Grace").row, -1) << notes.dump();
+  EXPECT_FALSE(s.menu("DN<Enter>"));
+  EXPECT_EQ(s->userDatabase->subject(), "Hope");
+  ASSERT_NE(s->noteEditor(), nullptr);
+  EXPECT_EQ(s->noteEditor()->text(), "h");
+  EXPECT_FALSE(s.menu("DL<Esc>V"));
+  EXPECT_GE(listEntry(s.screen(), "Genesis 1:2").row, 0) << s.screen().dump();
+  EXPECT_EQ(listEntry(s.screen(), "Genesis 1:1").row, -1) << s.screen().dump();
+  EXPECT_EQ(closeAndRead(s), (StoredNotes{{"Grace", {"g", {kGen11}}}, {"Hope", {"h", {kGen12}}}}));
+
+  // The list of an empty database is no list of the verse's notes either.
+  ShellSession empty;
+  ASSERT_TRUE(empty.start());
+  EXPECT_FALSE(empty.menu("DL<Space>C<Esc>N"));
+  EXPECT_TRUE(empty.screen().contains("There are no attached notes : Press any key"))
+      << empty.screen().dump();
+}
+
+// A database written by another program may hold subjects tolvar does not
+// give a note: List shows them, Enter opens them, their texts are stored
+// again, and Delete takes their verses.
+TEST(NotesCommand, SubjectsTolvarDoesNotMakeAreListedOpenedAndDeleted) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  tolvar::testing::writeForeignSubjects();
+  EXPECT_FALSE(s.menu("DL"));
+  const ScreenImage list = s.screen();
+  EXPECT_GE(listEntry(list, " b").row, 0) << list.dump();
+  EXPECT_GE(listEntry(list, "Grace").row, 0) << list.dump();
+  EXPECT_GE(rowOf(list,
+                  "\u263a"
+                  "a"),
+            0)
+      << list.dump();  // the control character shows its glyph
+  // The first in order is the empty subject.
+  EXPECT_FALSE(s.menu("DL<Enter>"));
+  EXPECT_EQ(s->userDatabase->subject(), "");
+  ASSERT_NE(s->noteEditor(), nullptr);
+  EXPECT_EQ(s->noteEditor()->text(), "E");
+  EXPECT_FALSE(s.menu("DE<End>!<Esc>L<Down><Down><Enter>"));
+  EXPECT_EQ(s->userDatabase->subject(), " b");
+  EXPECT_EQ(s->noteEditor()->text(), "Bc");
+  EXPECT_FALSE(s.menu("DL<Enter>Dy"));
+  EXPECT_TRUE(s.screen().contains("Verse Detached : Press any key")) << s.screen().dump();
+  const std::string control =
+      "\x01"
+      "a";
+  EXPECT_EQ(closeAndRead(s),
+            (StoredNotes{
+                {control, {"Ab", {kGen11, kGen12}}}, {" b", {"Bc", {kGen12}}}, {"Grace", {"Gr", {kGen11}}}}));
+}
+
+// A file system whose writes to the notes database fail as on a full disk,
+// while other files can still be written: the disk has room for a small file.
+struct FullDatabaseDisk : tolvar::testing::FaultyFileSystem {
+  FileHandle open(const std::string& path, unsigned flags) override {
+    const FileHandle handle = FaultyFileSystem::open(path, flags);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (handle != kNoFile && name.rfind("tolvar.", 0) == 0 && name != "tolvar.qck") full.push_back(handle);
+    return handle;
+  }
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    if (databaseFull && std::find(full.begin(), full.end(), handle) != full.end()) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FaultyFileSystem::write(handle, source, count);
+  }
+  bool close(FileHandle handle) override {
+    full.erase(std::remove(full.begin(), full.end(), handle), full.end());
+    return FaultyFileSystem::close(handle);
+  }
+  std::vector<FileHandle> full;
+  bool databaseFull = true;
+};
+
+const std::string kNotSaved = std::string("The notes could not be saved: ") + std::strerror(ENOSPC);
+
+// How many times a text was on the screen at the waits for a key since the
+// frame numbered from.
+int timesShown(ShellSession& s, std::size_t from, std::string_view text) {
+  const std::vector<ScreenImage>& frames = s.harness.display().frames();
+  int times = 0;
+  for (std::size_t i = from; i < frames.size(); ++i) times += frames[i].contains(text);
+  return times;
+}
+
+// A note the disk cannot take stays open, says so in its title, and is
+// stored, with its verse, once there is room again.
+TEST(NotesCommand, ANoteTheDiskCannotTakeStaysOpenAndIsStoredOnceThereIsRoom) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("D"));
+  FullDatabaseDisk disk;
+  ScopedFileSystem installed(disk);
+  std::size_t from = s.harness.display().frames().size();
+  EXPECT_FALSE(s.menu("DCFull disk note<Enter>some text<Esc><Space>"));
+  EXPECT_EQ(timesShown(s, from, kNotSaved + " : Press any key"), 1);
+  EXPECT_EQ(rowOf(s.screen(), "Full disk note - not stored"), 13) << s.screen().dump();
+  EXPECT_TRUE(s->userDatabase->notePending());
+  // Edited while the disk is full: told again when leaving the editor; a new
+  // note waits until this one is stored.
+  from = s.harness.display().frames().size();
+  EXPECT_FALSE(s.menu("DE<End> more<Esc><Space>C<Space>"));
+  EXPECT_EQ(timesShown(s, from, kNotSaved + " : Press any key"), 2);
+  EXPECT_EQ(timesShown(s, from, "Subject of note"), 0);
+  EXPECT_EQ(s->userDatabase->subject(), "Full disk note");
+  EXPECT_EQ(s->noteEditor()->text(), "some text more");
+  EXPECT_EQ(rowOf(s.screen(), "Full disk note - not stored"), 13) << s.screen().dump();
+  // Room again: the next List stores the note first and lists it.
+  disk.databaseFull = false;
+  EXPECT_FALSE(s.menu("DL"));
+  EXPECT_GE(listEntry(s.screen(), "Full disk note").row, 0) << s.screen().dump();
+  EXPECT_FALSE(s->userDatabase->notePending());
+  EXPECT_FALSE(s.menu("D<Esc>"));
+  EXPECT_EQ(rowOf(s.screen(), "Full disk note - not stored"), -1) << s.screen().dump();
+  EXPECT_EQ(rowOf(s.screen(), "Full disk note"), 13) << s.screen().dump();
+  EXPECT_EQ(closeAndRead(s), (StoredNotes{{"Full disk note", {"some text more", {kGen11}}}}));
+}
+
+// A note that still cannot be stored when the program ends is written to a
+// file of its own beside the database, never through a link or over a file,
+// and the closing words name it; with no room for that either, they hold
+// the text itself.
+TEST(NotesCommand, ANoteThatCannotBeStoredByTheEndIsKeptInAFileOfItsOwn) {
+  for (const bool diskFull : {false, true}) {
+    SCOPED_TRACE(diskFull ? "no room at all" : "no room in the database");
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(s.menu("D"));
+    tolvar::testing::writeFile("victim.txt", "keep me");
+    std::filesystem::create_symlink("victim.txt", "note-Full_disk_note.txt");
+    FullDatabaseDisk disk;
+    if (diskFull) {
+      disk.failWritesAfter = disk.writes;
+      disk.writeError = ENOSPC;
+    }
+    ScopedFileSystem installed(disk);
+    EXPECT_FALSE(s.menu("DCFull disk note<Enter>line one<Enter>line two<Esc><Space>"));
+    holdClosingWords(true);
+    EXPECT_TRUE(s.run("<Space><Space><Space><Space>", [&] {
+      s->tearDown();
+      s.shell.reset();
+    }));
+    const std::vector<std::string> words = takeClosingWords();
+    holdClosingWords(false);
+    const std::vector<std::uint8_t> victim = tolvar::testing::readFile("victim.txt");
+    EXPECT_EQ(std::string(victim.begin(), victim.end()), "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink("note-Full_disk_note.txt"));
+    const std::string head = "The note \"Full disk note\" (for Genesis 1:1) could not be stored";
+    if (diskFull) {
+      EXPECT_FALSE(std::filesystem::exists("note-Full_disk_note-2.txt"));
+      EXPECT_EQ(words, (std::vector<std::string>{head + ", nor written to a file; its text follows:",
+                                                 "line one\r\n\r\nline two"}));
+    } else {
+      EXPECT_EQ(words, std::vector<std::string>{head + "; its text is in ./note-Full_disk_note-2.txt"});
+      const std::vector<std::uint8_t> kept = tolvar::testing::readFile("note-Full_disk_note-2.txt");
+      EXPECT_EQ(std::string(kept.begin(), kept.end()), "line one\r\n\r\nline two");
+    }
+    // The database holds no half of the note.
+    SilentNotice silent;
+    ScopedNotice scoped(silent);
+    PosixFileSystem sound;
+    ScopedFileSystem soundInstalled(sound);
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    EXPECT_TRUE(store.subjects().empty());
+  }
+}
+
+// The name of a rescue file is one plain name in the folder, whatever the
+// subject holds.
+TEST(NotesCommand, TheRescueFileNameIsOnePlainName) {
+  EXPECT_EQ(rescueFileName("Grace", 1), "note-Grace.txt");
+  EXPECT_EQ(rescueFileName("../../etc/passwd", 1), "note-______etc_passwd.txt");
+  EXPECT_EQ(rescueFileName("a\x01\x1b[2J\x9a", 3), "note-a___2J_-3.txt");
+  EXPECT_EQ(rescueFileName("", 1), "note-.txt");
+}
+
+// A file system that stops changing files after a number of such calls, as a
+// kill leaves them: that call and every later one fail.
+struct CutOffDisk : tolvar::testing::FaultyFileSystem {
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    return cut() ? failed<long>(-1) : FaultyFileSystem::write(handle, source, count);
+  }
+  bool truncate(FileHandle handle, std::int64_t length) override {
+    return cut() ? failed(false) : FaultyFileSystem::truncate(handle, length);
+  }
+  bool remove(const std::string& path) override {
+    return cut() ? failed(false) : FaultyFileSystem::remove(path);
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    return cut() ? failed(false) : FaultyFileSystem::rename(from, to);
+  }
+  bool cut() { return cutAt >= 0 && changes++ >= cutAt; }
+  template <typename T>
+  T failed(T result) {
+    errno = EIO;
+    return result;
+  }
+  int changes = 0;
+  int cutAt = -1;
+};
+
+// Create stores the note and attaches it to its verse as one change: killed
+// at any call of it, the database holds the note with its verse or no note.
+TEST(NotesCommand, ACreateCutOffAnywhereLeavesTheNoteWithItsVerseOrNone) {
+  const std::string spaces = "<Space><Space><Space><Space><Space><Space>";
+  int callsOfCreate = 0;
+  {
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(s.menu("D"));
+    CutOffDisk counting;
+    counting.cutAt = 1 << 30;
+    ScopedFileSystem installed(counting);
+    EXPECT_FALSE(s.menu("DCGrace<Enter>g<Esc>"));
+    callsOfCreate = counting.changes;
+    EXPECT_EQ(closeAndRead(s), (StoredNotes{{"Grace", {"g", {kGen11}}}}));
+  }
+  ASSERT_GT(callsOfCreate, 2);
+  int none = 0, whole = 0;
+  for (int k = 0; k <= callsOfCreate; ++k) {
+    SCOPED_TRACE("cut off at call " + std::to_string(k));
+    ShellSession s;
+    ASSERT_TRUE(s.start());
+    EXPECT_FALSE(s.menu("D"));
+    {
+      CutOffDisk killing;
+      killing.cutAt = k;
+      ScopedFileSystem installed(killing);
+      (void)s.menu("DCGrace<Enter>g<Esc>" + spaces);
+      holdClosingWords(true);
+      EXPECT_TRUE(s.run(spaces + spaces, [&] { s.shell.reset(); }));
+      (void)takeClosingWords();
+      holdClosingWords(false);
+    }
+    SilentNotice silent;
+    ScopedNotice scoped(silent);
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    const std::vector<std::string> subjects = store.subjects();
+    if (subjects.empty()) {
+      ++none;
+    } else {
+      EXPECT_EQ(subjects, std::vector<std::string>{"Grace"});
+      EXPECT_EQ(store.versesOf("Grace"), std::vector<VerseRef>{kGen11});
+      ++whole;
+    }
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_EQ(whole, 1);
 }
 
 }  // namespace

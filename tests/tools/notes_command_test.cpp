@@ -18,6 +18,7 @@
 #include "core/notice.h"
 #include "core/verse_ref.h"
 #include "tests/fixtures/fixtures.h"
+#include "tests/userdb/database_files.h"
 #include "tools/index/command_support.h"
 #include "userdb/note_store.h"
 
@@ -227,6 +228,22 @@ TEST_F(NotesCommand, ANoteWithoutVersesGoesThroughTheRoundTrip) {
   const ProgramRun markdown = notes({b_});
   EXPECT_EQ(markdown.status, 0) << markdown.err;
   EXPECT_EQ(markdown.out.substr(0, 23), "## Kept\n\nno verse left\n") << markdown.out;
+}
+
+// A database another program wrote may hold subjects tolvar does not give
+// a note: the export has every one of them.
+TEST_F(NotesCommand, TheExportHasSubjectsTolvarDoesNotMake) {
+  writeForeignSubjects(a_);
+  const ProgramRun exported = notes({"--json", a_});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::vector<std::string> subjects;
+  for (std::size_t at = 0; (at = exported.out.find("\"subject\": ", at)) != std::string::npos; ++at)
+    subjects.push_back(exported.out.substr(at + 11, exported.out.find(',', at) - at - 11));
+  EXPECT_EQ(subjects, (std::vector<std::string>{R"("")", R"("\u0001a")", R"(" b")", R"("Grace")"}))
+      << exported.out;
+  const ProgramRun markdown = notes({a_});
+  EXPECT_EQ(markdown.status, 0) << markdown.err;
+  EXPECT_NE(markdown.out.find("##  b\nGenesis 1:2 "), std::string::npos) << markdown.out;
 }
 
 TEST_F(NotesCommand, MarkdownGivesEachNoteWithItsVersesAndText) {

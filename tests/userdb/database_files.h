@@ -105,15 +105,15 @@ struct ForeignNote {
   std::vector<VerseRef> verses;
 };
 // In subject order: empty, beginning with a control character, beginning
-// with a space; then "Grace".
+// with a space; then "Grace"; on Genesis 1:1 and 1:2.
 inline const std::vector<ForeignNote>& foreignNotes() {
-  static const std::vector<ForeignNote> notes{{"", "E", {{43, 1, 1}}},
+  static const std::vector<ForeignNote> notes{{"", "E", {{1, 1, 1}}},
                                               {"\x01"
                                                "a",
                                                "Ab",
-                                               {{43, 1, 1}, {43, 1, 2}}},
-                                              {" b", "Bc", {{43, 1, 2}}},
-                                              {"Grace", "Gr", {{43, 1, 1}}}};
+                                               {{1, 1, 1}, {1, 1, 2}}},
+                                              {" b", "Bc", {{1, 1, 2}}},
+                                              {"Grace", "Gr", {{1, 1, 1}}}};
   return notes;
 }
 

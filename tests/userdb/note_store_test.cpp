@@ -197,7 +197,7 @@ TEST(NoteStoreForeign, SubjectsTolvarDoesNotMakeAreReadAndKept) {
   std::string first;
   EXPECT_TRUE(store.subjectAt(0, first));
   EXPECT_EQ(first, "");
-  ASSERT_EQ(store.countNotesAtVerse(john1_1), 3);
+  ASSERT_EQ(store.countNotesAtVerse(genesis1_1), 3);
   EXPECT_STREQ(store.subjectAtVerse(2), "");
 
   EXPECT_EQ(store.storeNote(" b", "new text"), StoreResult::stored);
@@ -205,8 +205,8 @@ TEST(NoteStoreForeign, SubjectsTolvarDoesNotMakeAreReadAndKept) {
   EXPECT_EQ(store.storeNote(" c", "x"), StoreResult::refused);
   EXPECT_EQ(store.storeNote("\x01z", "x"), StoreResult::refused);
   check();
-  EXPECT_TRUE(store.detachVerse(john1_1, ""));
-  EXPECT_TRUE(store.detachVerse(john1_2, " b"));
+  EXPECT_TRUE(store.detachVerse(genesis1_1, ""));
+  EXPECT_TRUE(store.detachVerse(VerseRef{1, 1, 2}, " b"));
   check();
   EXPECT_EQ(store.subjects(), (std::vector<std::string>{"\x01"
                                                         "a",

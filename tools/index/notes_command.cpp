@@ -209,13 +209,17 @@ bool readAllNotes(const CommandNotice& messages, const std::string& dir, std::ve
     StoredNote note;
     note.subject = subject;
     std::string found = subject;
-    if (store.loadNote(found, note.text)) note.verses = store.versesOf(note.subject);
+    // An empty subject is one a note may have (another program may have
+    // written it): only loadNote tells a note that cannot be read.
+    const bool read = store.loadNote(found, note.text);
+    if (read) note.verses = store.versesOf(note.subject);
     if (!store.available()) return false;
-    if (found.empty()) {
+    if (!read) {
       std::string name;
       appendCp437TextAsUtf8(subject, name);
-      return fail("the notes database in " + dir + " is damaged: the note \"" + shown(name) +
-                  "\" cannot be read");
+      (void)fail("the notes database in " + dir + " is damaged: the note \"" + shown(name) +
+                 "\" cannot be read");
+      return false;
     }
     notes.push_back(std::move(note));
   }
