@@ -7,7 +7,10 @@
 # and tolvar.out holds every whole line of the output up to the limit,
 # which falls inside a buffer, and ends on a whole line. Under a limit of 0 bytes, saving the
 # quick keys fails with its message and keeps the old tolvar.qck whole, with
-# no temporary file left. Exits 77 (skipped) without tmux or without the
+# no temporary file left. Under a limit of 1 KiB a note longer than that
+# cannot be stored: it stays open, its title says "not stored", and when
+# tolvar ends (nor a file of its own taking it) its text is printed on the
+# terminal once the screen has closed. Exits 77 (skipped) without tmux or without the
 # data set (TOLVAR_KJV_DIR).
 set -u
 bin=$1
@@ -80,5 +83,36 @@ check_restored
 cmp -s "$qck" "$work/old.qck" || fail "tolvar.qck was changed by the failed save"
 leftover=$(ls -A "$work" | grep -F 'tolvar.qck.' || true)
 [ -z "$leftover" ] || fail "a temporary file was left: $leftover"
+tm kill-session -t t
+
+# A note of 1,104 characters under a limit of 1 KiB.
+rm -f "$work"/tolvar.*
+start_limited 1
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys D
+expect "<Esc> Create Edit Delete Attach Notes Verse List Find Help"
+keys C
+expect "Subject of note"
+tm send-keys -t t -l 'Long note'
+keys Enter
+tm send-keys -t t -l "$(printf 'grace %.0s' $(seq 184))"
+keys Escape
+expect "The notes could not be saved: File too large"
+keys Space
+expect "Long note - not stored"
+keys Escape
+expect "The notes could not be saved: File too large"
+keys Space
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys M-q
+expect "The notes could not be saved: File too large"
+keys Space
+check_restored
+expect 'The note "Long note" (for Genesis 1:1) could not be stored, nor written'
+expect 'its text follows:'
+expect "grace grace grace"
+leftover=$(ls -A "$work" | grep -F 'note-' || true)
+[ -z "$leftover" ] || fail "a part of the note's file was left: $leftover"
+tm kill-session -t t
 echo "tmux file limit: passed"
 exit 0
