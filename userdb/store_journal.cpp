@@ -55,6 +55,12 @@ struct RecoveryFiles {
   }
 };
 
+// Closes the journal whose change is undone, deletes it and has the folder's
+// entries written through to the disk. False, with errno set, on failure.
+bool dropJournal(OpenFile& journal, const std::string& folder) {
+  return journal.close() && fileSystem().remove(journalPath(folder)) && syncFolder(folder);
+}
+
 // Puts back what the journal open at journal keeps into the files open at
 // handles (kNoFile: a file that is not there), cuts them to their old
 // lengths and has them written through to the disk. False, with errno set,
@@ -157,26 +163,22 @@ JournalRecovery StoreJournal::recover(const std::string& folder,
 
   if (!putBack(journal.get(), files.handles)) return failed();
   if (!files.closeAll()) return failed();
-  if (!journal.close()) return failed();
-  if (!fs.remove(journalPath(folder)) || !syncFolder(folder)) return failed();
+  if (!dropJournal(journal, folder)) return failed();
   return JournalRecovery::restored;
 }
 
 JournalRecovery StoreJournal::recoverThrough(const std::string& folder,
                                              const std::array<FileHandle, kJournalFiles>& handles,
                                              int& error) {
-  FileSystem& fs = fileSystem();
   auto failed = [&error] {
     error = errno != 0 ? errno : EIO;
     return JournalRecovery::failed;
   };
   errno = 0;
-  OpenFile journal(fs.open(journalPath(folder), kOpenRead));
+  OpenFile journal(fileSystem().open(journalPath(folder), kOpenRead));
   if (journal.get() == kNoFile) return errno == ENOENT ? JournalRecovery::none : failed();
   errno = 0;
-  if (!putBack(journal.get(), handles)) return failed();
-  if (!journal.close()) return failed();
-  if (!fs.remove(journalPath(folder)) || !syncFolder(folder)) return failed();
+  if (!putBack(journal.get(), handles) || !dropJournal(journal, folder)) return failed();
   return JournalRecovery::restored;
 }
 

@@ -599,31 +599,6 @@ TEST(NotesCommand, TheRescueFileNameIsOnePlainName) {
   EXPECT_EQ(rescueFileName("", 1), "note-.txt");
 }
 
-// A file system that stops changing files after a number of such calls, as a
-// kill leaves them: that call and every later one fail.
-struct CutOffDisk : tolvar::testing::FaultyFileSystem {
-  long write(FileHandle handle, const void* source, std::size_t count) override {
-    return cut() ? failed<long>(-1) : FaultyFileSystem::write(handle, source, count);
-  }
-  bool truncate(FileHandle handle, std::int64_t length) override {
-    return cut() ? failed(false) : FaultyFileSystem::truncate(handle, length);
-  }
-  bool remove(const std::string& path) override {
-    return cut() ? failed(false) : FaultyFileSystem::remove(path);
-  }
-  bool rename(const std::string& from, const std::string& to) override {
-    return cut() ? failed(false) : FaultyFileSystem::rename(from, to);
-  }
-  bool cut() { return cutAt >= 0 && changes++ >= cutAt; }
-  template <typename T>
-  T failed(T result) {
-    errno = EIO;
-    return result;
-  }
-  int changes = 0;
-  int cutAt = -1;
-};
-
 // Create stores the note and attaches it to its verse as one change: killed
 // at any call of it, the database holds the note with its verse or no note.
 TEST(NotesCommand, ACreateCutOffAnywhereLeavesTheNoteWithItsVerseOrNone) {
@@ -633,7 +608,7 @@ TEST(NotesCommand, ACreateCutOffAnywhereLeavesTheNoteWithItsVerseOrNone) {
     ShellSession s;
     ASSERT_TRUE(s.start());
     EXPECT_FALSE(s.menu("D"));
-    CutOffDisk counting;
+    tolvar::testing::CutOffFileSystem counting;
     counting.cutAt = 1 << 30;
     ScopedFileSystem installed(counting);
     EXPECT_FALSE(s.menu("DCGrace<Enter>g<Esc>"));
@@ -648,7 +623,7 @@ TEST(NotesCommand, ACreateCutOffAnywhereLeavesTheNoteWithItsVerseOrNone) {
     ASSERT_TRUE(s.start());
     EXPECT_FALSE(s.menu("D"));
     {
-      CutOffDisk killing;
+      tolvar::testing::CutOffFileSystem killing;
       killing.cutAt = k;
       ScopedFileSystem installed(killing);
       (void)s.menu("DCGrace<Enter>g<Esc>" + spaces);

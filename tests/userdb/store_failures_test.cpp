@@ -61,6 +61,21 @@ struct CountingFaults : testing::FaultyFileSystem {
   int failed = 0;
 };
 
+// One attempt at a change: the database put back as it was, its messages
+// recorded, the faulty file system installed and the store opened.
+struct Attempt {
+  explicit Attempt(const DatabaseBytes& base) {
+    writeDatabase(base);
+    opened = store.openStore(".");
+  }
+  RecordingNotice notices;
+  ScopedNotice scoped{notices};
+  CountingFaults fs;
+  ScopedFileSystem installed{fs};
+  NoteStore store;
+  bool opened = false;
+};
+
 // A fault: which calls fail, from the k-th on, and the errno they give.
 struct Fault {
   const char* name;
@@ -202,13 +217,11 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
       for (;; ++k) {
         const std::string where =
             std::string(change.name) + ", " + fault.name + " " + std::to_string(k) + ": ";
-        writeDatabase(base);
-        RecordingNotice notices;
-        ScopedNotice scoped(notices);
-        CountingFaults fs;
-        ScopedFileSystem installed(fs);
-        NoteStore store;
-        ASSERT_TRUE(store.openStore("."));
+        Attempt attempt(base);
+        ASSERT_TRUE(attempt.opened) << where;
+        RecordingNotice& notices = attempt.notices;
+        CountingFaults& fs = attempt.fs;
+        NoteStore& store = attempt.store;
         fault.arm(fs, k);
         const bool done = change.run(store);
         if (fs.failed == 0) {
@@ -254,13 +267,11 @@ TEST_F(StoreFailures, AStoreThatCannotPutItsFilesBackYetSaysSoOnceAndComesBackLa
   for (const bool closeFirst : {false, true}) {
     for (int k = 0; k < 12; ++k) {
       const std::string where = std::to_string(k) + (closeFirst ? ", closed" : "");
-      writeDatabase(base);
-      RecordingNotice notices;
-      ScopedNotice scoped(notices);
-      CountingFaults fs;
-      ScopedFileSystem installed(fs);
-      NoteStore store;
-      ASSERT_TRUE(store.openStore("."));
+      Attempt attempt(base);
+      ASSERT_TRUE(attempt.opened) << where;
+      RecordingNotice& notices = attempt.notices;
+      CountingFaults& fs = attempt.fs;
+      NoteStore& store = attempt.store;
       fs.writeError = ENOSPC;
       fs.failWritesAfter = fs.writes + k;
       if (store.storeNote("Grace", "favour") == StoreResult::stored) break;

@@ -29,32 +29,7 @@ using testing::RecordingNotice;
 using testing::TempFolder;
 using testing::writeDatabase;
 
-// A file system that stops changing files after a number of such calls.
-struct CutOffFileSystem : testing::FaultyFileSystem {
-  CutOffFileSystem() { realSync = false; }
-  long write(FileHandle handle, const void* source, std::size_t count) override {
-    if (cut()) return fail<long>(-1);
-    return FaultyFileSystem::write(handle, source, count);
-  }
-  bool truncate(FileHandle handle, std::int64_t length) override {
-    return !cut() ? FaultyFileSystem::truncate(handle, length) : fail<bool>(false);
-  }
-  bool remove(const std::string& path) override {
-    return !cut() ? FaultyFileSystem::remove(path) : fail<bool>(false);
-  }
-  bool rename(const std::string& from, const std::string& to) override {
-    return !cut() ? FaultyFileSystem::rename(from, to) : fail<bool>(false);
-  }
-  // Counts a changing call; true when it comes at or after the cut.
-  bool cut() { return cutAt >= 0 && changes++ >= cutAt; }
-  template <typename T>
-  T fail(T result) {
-    errno = EIO;
-    return result;
-  }
-  int changes = 0;
-  int cutAt = -1;  // -1: never
-};
+using testing::CutOffFileSystem;
 
 struct Change {
   const char* name;
