@@ -1,7 +1,8 @@
 // The main menu's Editor command and verse output into the file editor: the
 // file prompt with the command line's extension, the editor over the main
-// screen, output refused until a file is open, and the file written back
-// at the end and on the fatal path.
+// screen, output refused until a file is open, the verses filled when the
+// editor runs again, and the file written back at the end and on the fatal
+// path.
 #include <gtest/gtest.h>
 
 #include "core/notice.h"
@@ -60,6 +61,32 @@ TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
   EXPECT_FALSE(s.menu("E<Enter>"));
   EXPECT_EQ(s.screen().text(1, 1, 12), "Genesis 1:1 ");
   EXPECT_EQ(s.screen().text(3, 1, 16), "In the beginning");
+}
+
+// Verses sent to the editor are filled when it next runs: the screen shows
+// every line whole, and the file is saved with the filled lines.
+TEST(EditorCommand, OutputVersesAreFilledWhenTheEditorRunsAgain) {
+  ShellSession s(longVerses());
+  ASSERT_TRUE(s.start());
+  s.menu("Estudy<Enter>y<Esc>");
+  s.menu(kMarkJohn316To318);
+  ASSERT_EQ(referenceText(s->backMark), "John 3:18 ");
+  s.menu("OCE");
+  ASSERT_NE(s->fileEditor->text().find("For God so loved the world"), std::string::npos);
+  ASSERT_GT(longestLine(s->fileEditor->text()), 78u);
+  // The same file: Enter takes the name offered, and the text is filled.
+  EXPECT_FALSE(s.menu("E<Enter><Esc>"));
+  const std::vector<ScreenImage>& frames = s.harness.display().frames();
+  ASSERT_GE(frames.size(), 2u);
+  const ScreenImage& editing = frames[frames.size() - 2];
+  ASSERT_EQ(editing.row(24).substr(0, 5), "(Esc)") << editing.dump();
+  EXPECT_TRUE(editing.contains("everlasting life.")) << editing.dump();
+  for (int r = 1; r <= 21; ++r) EXPECT_NE(editing.text(r, 78, 1), "+") << editing.dump();
+  EXPECT_LE(longestLine(s->fileEditor->text()), 78u) << s->fileEditor->text();
+  s->tearDown();
+  const std::string saved = fileText("study.DOC");
+  EXPECT_NE(saved.find("begotten Son of God."), std::string::npos) << saved;
+  EXPECT_LE(longestLine(saved), 78u) << saved;
 }
 
 TEST(EditorCommand, TheSmallBufferOfTheCommandLine) {
