@@ -49,9 +49,16 @@ TEST(EditorCommand, EditsAFileOverTheMainScreenAndWritesItBackAtTheEnd) {
 TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
   ShellSession s;
   ASSERT_TRUE(s.start());
-  // Before a file was opened the editor takes nothing, without a message.
-  EXPECT_FALSE(s.menu("OOE"));
-  EXPECT_FALSE(s.screen().contains("Press any key"));
+  // Before a file was opened the editor takes nothing: a message says so,
+  // and nothing is output.
+  const VerseRef before = s->currentVerse;
+  EXPECT_FALSE(s.menu("OCE"));
+  EXPECT_TRUE(s.screen().contains("Open a file with Editor first : Press any key")) << s.screen().dump();
+  EXPECT_EQ(s->currentVerse, before);
+  EXPECT_EQ(s->fileEditor->length(), 0u);
+  EXPECT_FALSE(s->fileEditor->modified());
+  // One key answers the message; the main menu has the next.
+  EXPECT_FALSE(s.menu("OOE<Space>"));
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
   s.menu("Everses<Enter>y<Esc>");
   // Output One (Genesis 1:1, Expanded) into the editor at its cursor.
