@@ -26,12 +26,18 @@ void TextEditor::fillParagraphs(FillScope scope) {
   if (buffer_ == nullptr || !textLoaded_ || textColumns_ < 1) return;
 
   // The anchor: the character after the cursor, unless that is a line end or
-  // the end of the text; then the one before it, unless the cursor starts a
-  // line, when there is nothing to fill.
+  // the end of the text; then the one before it, and with none before it
+  // (the cursor at the start of the text) nothing is filled. When the one
+  // before it is a line feed (the cursor starts an empty line, or stands
+  // after a line end at the end of the text), the current paragraph is not
+  // filled either; the whole text is, the cursor staying just after that
+  // line feed (verse output leaves it there). That line end stays: the line
+  // after it is empty or is the end of the text, and filling keeps such a
+  // line end.
   Anchor anchor;
   if (gapEnd_ < textEnd_ && buffer_[gapEnd_] != kCr) {
     anchor = {gapEnd_, true, true};
-  } else if (gap_ == 0 || buffer_[gap_ - 1] == kLf) {
+  } else if (gap_ == 0 || (buffer_[gap_ - 1] == kLf && scope == FillScope::currentParagraph)) {
     return;
   } else {
     anchor = {gap_ - 1, false, false};
@@ -101,6 +107,9 @@ void TextEditor::fillParagraphs(FillScope scope) {
         // The next line continues the paragraph: its line end goes, and a
         // space joins the words unless one is there.
         moveAcross(n);
+        // Should the anchor be this line end, the cursor goes on the
+        // character after it instead of on bytes that are gone.
+        if (isAnchor(gapEnd_, true) || isAnchor(gapEnd_ + 1, true)) anchor = {gapEnd_ + 2, true, true};
         gapEnd_ += 2;
         if (room != 0 && room < columns && (buffer_[gap_ - 1] != ' ' || isAnchor(gap_ - 1, false))) {
           buffer_[gap_++] = ' ';

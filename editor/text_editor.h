@@ -155,7 +155,11 @@ class TextEditor : public TextWindow {
   bool takeSavedFlag();
 
   // Fills paragraphs so that each line holds as many words as fit in
-  // textColumns() characters; sets redraw.
+  // textColumns() characters; sets redraw. The cursor stays on its
+  // character. Nothing is filled with the cursor at the start of the text,
+  // nor, for the current paragraph, with the cursor at the start of an empty
+  // line or after a line end at the end of the text; the whole text is then
+  // filled with the cursor kept just after its line feed.
   void fillParagraphs(FillScope scope);
 
   // Runs the editor in the given mode: a file editor first asks for the file

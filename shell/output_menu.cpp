@@ -22,6 +22,7 @@ constexpr char kOutputHelp[] = "Output of verses";
 constexpr char kOutputFileCaption[] = "Output file";
 constexpr char kOutputFileDefault[] = "tolvar";
 constexpr char kOutputExtension[] = ".out";
+constexpr char kOpenAFileFirst[] = "Open a file with Editor first";
 
 }  // namespace
 
@@ -102,6 +103,12 @@ void Shell::outputMenu() {
       break;
     }
     case scanCodeOf('e'): {
+      // Until a file has been opened in the editor there is no text to put
+      // the verses in: nothing is run, and the current verse stays.
+      if (!fileEditor || !fileEditor->textLoaded()) {
+        messageBox(kOpenAFileFirst);
+        break;
+      }
       EditorInput input{fileEditor.get()};
       EditorChannel editor{input};
       runOutput(editor, Pacing::atOnce);

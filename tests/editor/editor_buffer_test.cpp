@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,91 @@ TEST(EditorFill, NothingIsFilledWhereTheAnchorRuleSaysSo) {
   editor.fillParagraphs(FillScope::wholeText);
   EXPECT_EQ(editor.text(), "");
   EXPECT_TRUE(editor.redrawPending());
+}
+
+// The length of a text's longest line.
+std::size_t longestLine(std::string_view text) {
+  std::size_t longest = 0;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::size_t end = std::min(text.find('\r', from), text.size());
+    longest = std::max(longest, end - from);
+    from = end + 2;
+  }
+  return longest;
+}
+
+// The words of a text, one space between them: what filling must keep.
+std::string wordsOf(std::string_view text) {
+  std::string words;
+  for (char c : text) {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
+  return words;
+}
+
+// The cursor after a line feed with a line end or the end of the text after
+// it, where verse output leaves it: the whole text is filled around it, the
+// current paragraph is not, and a cursor at the start of the text fills
+// nothing.
+TEST(EditorFill, AfterALineFeedTheWholeTextIsFilledAndTheCursorKeepsItsPlace) {
+  const std::string verse1 =
+      "John 3:16 For God so loved the world, that he gave his only begotten Son, that whosoever "
+      "believeth in him should not perish, but have everlasting life.";
+  const std::string verse2 =
+      "John 3:17 For God sent not his Son into the world to condemn the world; but that the world "
+      "through him might be saved.";
+  ASSERT_GT(verse1.size(), 78u);
+  ASSERT_GT(verse2.size(), 78u);
+  struct Case {
+    const char* name;
+    FillScope scope;
+    std::string text;
+    std::size_t cursor;
+    bool filled;
+    std::string afterCursor;  // the text after the cursor once filled
+  };
+  const std::string twoVerses = verse1 + "\r\n\r\n" + verse2 + "\r\n\r\n";
+  const std::size_t emptyLine = verse1.size() + 2;  // the start of the line after verse1
+  const std::vector<Case> cases = {
+      {"at the end of a text that ends with an empty line", FillScope::wholeText, twoVerses, twoVerses.size(),
+       true, ""},
+      {"at the end after one line end", FillScope::wholeText, verse1 + "\r\n", verse1.size() + 2, true, ""},
+      {"at the start of an empty line between paragraphs", FillScope::wholeText, verse1 + "\r\n\r\nend",
+       emptyLine, true, "\r\nend"},
+      {"on the first of two empty lines", FillScope::wholeText, verse1 + "\r\n\r\n\r\nend", emptyLine, true,
+       "\r\nend"},
+      // Two empty lines before text become one: the cursor's line end goes,
+      // and the cursor stands where it was.
+      {"on the second of two empty lines", FillScope::wholeText, verse1 + "\r\n\r\n\r\nend", emptyLine + 2,
+       true, "end"},
+      {"the current paragraph at the end", FillScope::currentParagraph, twoVerses, twoVerses.size(), false,
+       ""},
+      {"the current paragraph on an empty line", FillScope::currentParagraph, verse1 + "\r\n\r\nend",
+       emptyLine, false, "\r\nend"},
+      {"at the start on an empty first line", FillScope::wholeText, "\r\n" + verse1, 0, false,
+       "\r\n" + verse1},
+      {"an empty text", FillScope::wholeText, "", 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHarness h;
+    ScratchEditor editor(60, keyboard());
+    ASSERT_TRUE(editor.setText(c.text, c.cursor));
+    editor.fillParagraphs(c.scope);
+    const std::string text = editor.text();
+    if (c.filled) {
+      EXPECT_LE(longestLine(text), 78u) << text;
+      EXPECT_EQ(wordsOf(text), wordsOf(c.text));
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+    ASSERT_LE(editor.cursor(), text.size());
+    EXPECT_EQ(text.substr(editor.cursor()), c.afterCursor) << text;
+  }
 }
 
 TEST(EditorFill, TheCurrentParagraphOnlyAndTheCursorStaysOnItsCharacter) {

@@ -80,12 +80,11 @@ std::size_t lineEndAt(std::string_view t, std::size_t p) {
   return cr == std::string_view::npos ? t.size() : cr;
 }
 
-// Whether filling has a character to keep the cursor on: not at the start of
-// an empty line, not after a line end at the end of the text, not in an
-// empty text (the editor fills nothing there, whatever the scope).
-bool fillHasAnchor(std::string_view t, std::size_t cursor) {
-  if (cursor < t.size() && t[cursor] != kCr) return true;
-  return cursor > 0 && t[cursor - 1] != kLf;
+// Whether a whole-text fill has a place to keep the cursor on: anywhere but
+// at the start of the text when an empty line or the end of the text
+// follows (an empty text included), where the editor fills nothing.
+bool wholeFillHasAnchor(std::string_view t, std::size_t cursor) {
+  return cursor > 0 || (cursor < t.size() && t[cursor] != kCr);
 }
 
 // "" when every line in [from, to) (lines start at from) is at most
@@ -395,7 +394,7 @@ class RandomEditing {
       }
       case Step::Kind::fillWhole:
         editor_.fillParagraphs(FillScope::wholeText);
-        e.wholeFilled = fillHasAnchor(before, c);
+        e.wholeFilled = wholeFillHasAnchor(before, c);
         break;
       case Step::Kind::key:
         if (!keyEffect(step.key, before, c, e)) return false;
@@ -445,7 +444,7 @@ class RandomEditing {
     // Widths: after a key, the lines of the paragraph the cursor ends in
     // (none when it ends on an empty line, where filling has no character
     // to keep it on and fills nothing); after a whole-text fill that had
-    // such a character, every line. Other lines may be wider: insertText
+    // a place for the cursor, every line. Other lines may be wider: insertText
     // does not fill, and a key fills only the cursor's paragraph.
     const int columns = editor_.textColumns();
     if (e.paragraphFilled) {

@@ -1,7 +1,8 @@
 // The main menu's Editor command and verse output into the file editor: the
 // file prompt with the command line's extension, the editor over the main
-// screen, output refused until a file is open, and the file written back
-// at the end and on the fatal path.
+// screen, output refused until a file is open, the verses filled when the
+// editor runs again, and the file written back at the end and on the fatal
+// path.
 #include <gtest/gtest.h>
 
 #include "core/notice.h"
@@ -48,9 +49,16 @@ TEST(EditorCommand, EditsAFileOverTheMainScreenAndWritesItBackAtTheEnd) {
 TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
   ShellSession s;
   ASSERT_TRUE(s.start());
-  // Before a file was opened the editor takes nothing, without a message.
-  EXPECT_FALSE(s.menu("OOE"));
-  EXPECT_FALSE(s.screen().contains("Press any key"));
+  // Before a file was opened the editor takes nothing: a message says so,
+  // and nothing is output.
+  const VerseRef before = s->currentVerse;
+  EXPECT_FALSE(s.menu("OCE"));
+  EXPECT_TRUE(s.screen().contains("Open a file with Editor first : Press any key")) << s.screen().dump();
+  EXPECT_EQ(s->currentVerse, before);
+  EXPECT_EQ(s->fileEditor->length(), 0u);
+  EXPECT_FALSE(s->fileEditor->modified());
+  // One key answers the message; the main menu has the next.
+  EXPECT_FALSE(s.menu("OOE<Space>"));
   EXPECT_EQ(s.screen().row(24).substr(0, 4), "Find");
   s.menu("Everses<Enter>y<Esc>");
   // Output One (Genesis 1:1, Expanded) into the editor at its cursor.
@@ -60,6 +68,32 @@ TEST(EditorCommand, OutputGoesToTheEditorOnceAFileIsOpen) {
   EXPECT_FALSE(s.menu("E<Enter>"));
   EXPECT_EQ(s.screen().text(1, 1, 12), "Genesis 1:1 ");
   EXPECT_EQ(s.screen().text(3, 1, 16), "In the beginning");
+}
+
+// Verses sent to the editor are filled when it next runs: the screen shows
+// every line whole, and the file is saved with the filled lines.
+TEST(EditorCommand, OutputVersesAreFilledWhenTheEditorRunsAgain) {
+  ShellSession s(longVerses());
+  ASSERT_TRUE(s.start());
+  s.menu("Estudy<Enter>y<Esc>");
+  s.menu(kMarkJohn316To318);
+  ASSERT_EQ(referenceText(s->backMark), "John 3:18 ");
+  s.menu("OCE");
+  ASSERT_NE(s->fileEditor->text().find("For God so loved the world"), std::string::npos);
+  ASSERT_GT(longestLine(s->fileEditor->text()), 78u);
+  // The same file: Enter takes the name offered, and the text is filled.
+  EXPECT_FALSE(s.menu("E<Enter><Esc>"));
+  const std::vector<ScreenImage>& frames = s.harness.display().frames();
+  ASSERT_GE(frames.size(), 2u);
+  const ScreenImage& editing = frames[frames.size() - 2];
+  ASSERT_EQ(editing.row(24).substr(0, 5), "(Esc)") << editing.dump();
+  EXPECT_TRUE(editing.contains("everlasting life.")) << editing.dump();
+  for (int r = 1; r <= 21; ++r) EXPECT_NE(editing.text(r, 78, 1), "+") << editing.dump();
+  EXPECT_LE(longestLine(s->fileEditor->text()), 78u) << s->fileEditor->text();
+  s->tearDown();
+  const std::string saved = fileText("study.DOC");
+  EXPECT_NE(saved.find("begotten Son of God."), std::string::npos) << saved;
+  EXPECT_LE(longestLine(saved), 78u) << saved;
 }
 
 TEST(EditorCommand, TheSmallBufferOfTheCommandLine) {

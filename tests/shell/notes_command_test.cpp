@@ -330,6 +330,27 @@ TEST(NotesCommand, OutputOfTheNoteAndIntoTheNote) {
   EXPECT_NE(stored.at("Grace").text.find("In the beginning"), std::string::npos);
 }
 
+// Verses sent into the open note in the Data display are filled as the note
+// is shown: on the screen and in the store every line fits the window.
+TEST(NotesCommand, VersesIntoTheNoteAreFilledToTheWindow) {
+  ShellSession s(longVerses());
+  ASSERT_TRUE(s.start());
+  s.menu(kMarkJohn316To318);
+  EXPECT_FALSE(s.menu("DCGrace<Enter><Esc><Esc>"));
+  ASSERT_EQ(s->display.mode(), DisplayMode::data);
+  EXPECT_FALSE(s.menu("OCN"));
+  const ScreenImage screen = s.screen();
+  EXPECT_TRUE(screen.contains("For God so loved the world")) << screen.dump();
+  // The note window's text rows.
+  for (int r = 14; r <= 21; ++r) EXPECT_NE(screen.text(r, 78, 1), "+") << screen.dump();
+  EXPECT_LE(longestLine(s->noteEditor()->text()), 78u) << s->noteEditor()->text();
+  const StoredNotes stored = closeAndRead(s);
+  ASSERT_EQ(stored.count("Grace"), 1u);
+  const std::string& text = stored.at("Grace").text;
+  EXPECT_NE(text.find("begotten Son of God."), std::string::npos) << text;
+  EXPECT_LE(longestLine(text), 78u) << text;
+}
+
 TEST(NotesCommand, ADatabaseThatCannotBeHadIsReportedAndTheProgramGoesOn) {
   ShellSession s;
   ASSERT_TRUE(s.start());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/concordance.h"
@@ -36,6 +37,40 @@ const std::vector<std::string>& smallBible() {
       "Rev 1:1 The grace of our Lord Jesus Christ be with you all. Amen.",
   };
   return lines;
+}
+
+const std::vector<std::string>& longVerses() {
+  static const std::vector<std::string> lines = [] {
+    // A book starts at 1:1 and a chapter at its verse 1: short verses lead
+    // up to John 3:16.
+    std::vector<std::string> v = {"Gen 1:1 In the beginning God created the heaven and the earth.",
+                                  "Jn 1:1 In the beginning was the Word.", "Jn 2:1 And the third day."};
+    for (int verse = 1; verse <= 15; ++verse) v.push_back("Jn 3:" + std::to_string(verse) + " Verily.");
+    v.push_back(
+        "Jn 3:16 For God so loved the world, that he gave his only begotten Son, that whosoever believeth "
+        "in him should not perish, but have everlasting life.");
+    v.push_back(
+        "Jn 3:17 For God sent not his Son into the world to condemn the world; but that the world through "
+        "him might be saved.");
+    v.push_back(
+        "Jn 3:18 He that believeth on him is not condemned: but he that believeth not is condemned "
+        "already, because he hath not believed in the name of the only begotten Son of God.");
+    v.push_back("Rev 1:1 Amen.");
+    return v;
+  }();
+  return lines;
+}
+
+std::size_t longestLine(std::string_view text) {
+  std::size_t longest = 0;
+  while (!text.empty()) {
+    std::size_t end = std::min(text.find('\n'), text.size());
+    const std::size_t next = end + 1;
+    if (end > 0 && text[end - 1] == '\r') --end;
+    longest = std::max(longest, end);
+    text.remove_prefix(std::min(next, text.size()));
+  }
+  return longest;
 }
 
 ShellSession::ShellSession(const std::vector<std::string>& lines) {

@@ -16,6 +16,15 @@ namespace tolvar::test {
 
 // A few verses of Genesis, Exodus, Matthew and Revelation.
 const std::vector<std::string>& smallBible();
+// Genesis 1:1, John 1:1, 2:1 and 3:1 to 3:18 (3:16 to 3:18 each longer than
+// a window is wide) and Revelation 1:1.
+const std::vector<std::string>& longVerses();
+// The keys that set the front mark to John 3:16 and the back mark to John
+// 3:18 from the main menu (the current verse ends on John 3:18).
+constexpr char kMarkJohn316To318[] = "MTFJohn 3:16<Enter>BFFJohn 3:18<Enter>BB";
+
+// The length of the longest line of a text whose lines end in LF or CR LF.
+std::size_t longestLine(std::string_view text);
 
 class ShellSession {
  public:
