@@ -99,6 +99,12 @@ int bookByAbbreviation(std::string_view text) {
   return 0;
 }
 
+std::string verseName(const VerseRef& ref) {
+  std::string text = formatReference(ref, ReferenceForm::full);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 const char* formatReference(const VerseRef& ref, ReferenceForm form) {
   static char text[kReferenceTextSize];
   switch (form) {

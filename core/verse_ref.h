@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tolvar {
@@ -58,6 +59,9 @@ enum class ReferenceForm {
 // The reference as text in a 40-character buffer owned by this routine and
 // overwritten by the next call, in the given form.
 const char* formatReference(const VerseRef& ref, ReferenceForm form);
+// The full form without its closing space, as a sentence names a verse:
+// "Genesis 1:2".
+std::string verseName(const VerseRef& ref);
 constexpr std::size_t kReferenceTextSize = 40;
 
 // The book a typed book part names: bookByAbbreviation for a text of at most

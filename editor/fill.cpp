@@ -107,9 +107,6 @@ void TextEditor::fillParagraphs(FillScope scope) {
         // The next line continues the paragraph: its line end goes, and a
         // space joins the words unless one is there.
         moveAcross(n);
-        // Should the anchor be this line end, the cursor goes on the
-        // character after it instead of on bytes that are gone.
-        if (isAnchor(gapEnd_, true) || isAnchor(gapEnd_ + 1, true)) anchor = {gapEnd_ + 2, true, true};
         gapEnd_ += 2;
         if (room != 0 && room < columns && (buffer_[gap_ - 1] != ' ' || isAnchor(gap_ - 1, false))) {
           buffer_[gap_++] = ' ';

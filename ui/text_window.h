@@ -98,6 +98,7 @@ class TextWindow {
   // Framed windows only: the title and its position, shown by the next
   // paintWindow. The text is copied. Ignored by a window without frame.
   void setTitle(std::string_view text, TitlePosition position);
+  const std::string& title() const { return title_; }
   // Sets the attribute from a colour code; affects later writes and paints.
   void setColour(std::uint8_t colour);
   // Sets the window cursor (relative to the text area) and places the

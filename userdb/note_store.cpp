@@ -70,6 +70,12 @@ std::string_view subjectIn(const std::uint8_t* entry) {
   return std::string_view(text, strnlen(text, kMaxSubjectLength));
 }
 
+// A subject a SubjectKey holds whole: at most 39 characters, no zero byte
+// (the key ends at its first zero).
+bool keyHolds(std::string_view subject) {
+  return subject.size() <= kMaxSubjectLength && subject.find('\0') == std::string_view::npos;
+}
+
 bool realVerse(const VerseRef& v) {
   return v.book >= 1 && v.book <= kBookTableSize && v.chapter >= 1 && v.verse >= 1;
 }
@@ -77,10 +83,9 @@ bool realVerse(const VerseRef& v) {
 }  // namespace
 
 bool acceptableSubject(std::string_view subject) {
-  if (subject.empty() || subject.size() > kMaxSubjectLength) return false;
+  if (subject.empty() || !keyHolds(subject)) return false;
   const auto first = static_cast<unsigned char>(subject.front());
-  if (first <= ' ' || first == 0x7F) return false;
-  return subject.find('\0') == std::string_view::npos;
+  return first > ' ' && first != 0x7F;
 }
 
 NoteStore::~NoteStore() { closeStore(); }
@@ -266,7 +271,6 @@ void NoteStore::holdFiles() {
 }
 
 bool NoteStore::restore() {
-  errno = 0;
   bool reloaded = putBackHeld();
   if (reloaded) {
     reloaded = data_.reload();
@@ -440,8 +444,7 @@ bool NoteStore::readRecord(NotePosition note, std::string& subject, std::string*
 NotePosition NoteStore::findSubject(std::string_view subject) {
   // A key holds 39 characters up to its zero: a longer subject, or one with
   // a zero inside, would find a note whose subject is only its beginning.
-  if (!usable() || empty_ || subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos)
-    return 0;
+  if (!usable() || empty_ || !keyHolds(subject)) return 0;
   SubjectKey key(0, subject);
   const std::int32_t found = bySubject_.find(key.bytes);
   NotePosition note = found > 0 ? static_cast<NotePosition>(loadU32(bySubject_.current() + 1)) : 0;
@@ -450,9 +453,7 @@ NotePosition NoteStore::findSubject(std::string_view subject) {
 
 StoreResult NoteStore::storeNote(std::string_view subject, std::string_view text) {
   if (!writable()) return StoreResult::failed;
-  if (subject.size() > kMaxSubjectLength || subject.find('\0') != subject.npos ||
-      text.size() > kMaxStoredTextLength)
-    return StoreResult::refused;
+  if (!keyHolds(subject) || text.size() > kMaxStoredTextLength) return StoreResult::refused;
   NotePosition note = findSubject(subject);
   if (!available()) return StoreResult::failed;
   // A note of a subject tolvar would not make (a database written by another

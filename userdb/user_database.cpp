@@ -77,7 +77,9 @@ void UserDatabase::makeNoteEditor() {
 
 void UserDatabase::showTitle() {
   if (!noteEditor_) return;
-  noteEditor_->setTitle(notePending() ? subject_ + kNotStoredTitle : subject_, TitlePosition::topLeft);
+  const std::string title = notePending() ? subject_ + kNotStoredTitle : subject_;
+  if (title == noteEditor_->title()) return;
+  noteEditor_->setTitle(title, TitlePosition::topLeft);
   // The title is drawn with the frame: a window on the screen is drawn anew.
   if (noteEditor_->windowShown()) {
     noteEditor_->closeWindow();
@@ -145,11 +147,7 @@ void UserDatabase::rescuePendingNote() {
       appendCp437TextAsUtf8(std::string_view(&c, 1), shown);
   }
   std::string what = "The note \"" + shown + "\"";
-  if (pendingVerse_) {
-    std::string verse = formatReference(*pendingVerse_, ReferenceForm::full);
-    while (!verse.empty() && verse.back() == ' ') verse.pop_back();
-    what += " (for " + verse + ")";
-  }
+  if (pendingVerse_) what += " (for " + verseName(*pendingVerse_) + ")";
   FileSystem& fs = fileSystem();
   for (int number = 1; number <= kMaxRescueNumber; ++number) {
     const std::string path = folder_ + "/" + rescueFileName(subject_, number);
@@ -315,7 +313,6 @@ void UserDatabase::createNote() {
   // change.
   noteEditor_->markModified();
   pendingVerse_ = host_.currentVerse();
-  verse_ = host_.currentVerse();
   listStale_ = true;
   saveNote();
 }

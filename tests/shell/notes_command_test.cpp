@@ -563,11 +563,20 @@ TEST(NotesCommand, ANoteTheDiskCannotTakeStaysOpenAndIsStoredOnceThereIsRoom) {
 
 // A note that still cannot be stored when the program ends is written to a
 // file of its own beside the database, never through a link or over a file,
-// and the closing words name it; with no room for that either, they hold
-// the text itself.
+// and the closing words name it, also on the fatal path; with no room for
+// that either, they hold the text itself.
 TEST(NotesCommand, ANoteThatCannotBeStoredByTheEndIsKeptInAFileOfItsOwn) {
-  for (const bool diskFull : {false, true}) {
-    SCOPED_TRACE(diskFull ? "no room at all" : "no room in the database");
+  struct Case {
+    const char* name;
+    bool diskFull;  // else only the database's files are full
+    bool fatal;     // the program ends by a fatal error, else by its tear-down
+  };
+  const Case cases[] = {{"no room in the database", false, false},
+                        {"no room at all", true, false},
+                        {"no room in the database, a fatal end", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool diskFull = c.diskFull;
     ShellSession s;
     ASSERT_TRUE(s.start());
     EXPECT_FALSE(s.menu("D"));
@@ -581,10 +590,18 @@ TEST(NotesCommand, ANoteThatCannotBeStoredByTheEndIsKeptInAFileOfItsOwn) {
     ScopedFileSystem installed(disk);
     EXPECT_FALSE(s.menu("DCFull disk note<Enter>line one<Enter>line two<Esc><Space>"));
     holdClosingWords(true);
-    EXPECT_TRUE(s.run("<Space><Space><Space><Space>", [&] {
-      s->tearDown();
-      s.shell.reset();
-    }));
+    if (c.fatal) {
+      tolvar::testing::FatalTrap trap;
+      (void)trap.fatalMessage([] { fatalError("Internal error"); });
+      // The clean-up tries the note once more, and says so.
+      EXPECT_EQ(trap.notice().messages, (std::vector<std::string>{"Internal error", kNotSaved}));
+      EXPECT_EQ(s->userDatabase, nullptr);
+    } else {
+      EXPECT_TRUE(s.run("<Space><Space><Space><Space>", [&] {
+        s->tearDown();
+        s.shell.reset();
+      }));
+    }
     const std::vector<std::string> words = takeClosingWords();
     holdClosingWords(false);
     const std::vector<std::uint8_t> victim = tolvar::testing::readFile("victim.txt");

@@ -67,13 +67,6 @@ std::string systemError() { return std::strerror(errno); }
 
 bool fileExists(const char* name) { return fileSystem().fileMode(name) >= 0; }
 
-// "Genesis 1:2".
-std::string verseName(const VerseRef& ref) {
-  std::string text = formatReference(ref, ReferenceForm::full);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // For its lifetime: the messages of core are kept, not shown, so that the
 // step reports a fault in a line of its own; a fatal error (a damaged file)
 // ends the program with kSetupFailed after one line on standard error: the

@@ -112,11 +112,7 @@ struct StoredNote {
 };
 
 // The reference as the JSON form writes it: the full form without its space.
-std::string referenceText(const VerseRef& verse) {
-  std::string text = formatReference(verse, ReferenceForm::full);
-  if (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string referenceText(const VerseRef& verse) { return verseName(verse); }
 
 // A stored text in UTF-8 with LF line ends: each CR LF becomes LF.
 std::string exportedText(std::string_view stored) {
