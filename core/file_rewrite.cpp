@@ -1,34 +1,82 @@
 // Whole-file rewrites through a temporary file and a rename.
 #include "core/file_rewrite.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 
 #include "core/os_file.h"
 
 namespace tolvar {
 
 std::string rewriteTemporaryName(const std::string& path) {
-  return path + kRewriteTemporarySuffix + std::to_string(static_cast<long>(getpid()));
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::size_t kLetterCount = sizeof kLetters - 1;
+  // Drawn from the system's random source, so that a name tells nothing of
+  // the next. Should it fail, a generator seeded from the clock and the
+  // process stands in: the name is still created exclusively.
+  unsigned char drawn[kRewriteRandomLength];
+  if (::getrandom(drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) {
+    static std::mt19937_64 fallback(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 32));
+    for (unsigned char& byte : drawn) byte = static_cast<unsigned char>(fallback());
+  }
+  std::string name = path + kRewriteTemporarySuffix;
+  // 256 is not a multiple of 62, so the first letters come a little more
+  // often; the name stays far beyond guessing.
+  for (const unsigned char byte : drawn) name += kLetters[byte % kLetterCount];
+  return name;
 }
 
 namespace {
 
-// The rewrite itself; mode < 0 leaves the new file's mode as created.
-bool replaceFile(const std::string& path, const void* bytes, std::size_t size, int mode) {
+// errno as a failed step left it; EIO for a step that failed without one.
+int stepError() { return errno != 0 ? errno : EIO; }
+
+// Creates a temporary file for path under a name of its own; kNoFile (with
+// errno) when none could be made. Only a name that is taken makes it try
+// another: every other failure is the folder's and would only repeat.
+FileHandle createTemporary(const std::string& path, std::string& temporary) {
   FileSystem& fs = fileSystem();
-  const std::string temporary = rewriteTemporaryName(path);
-  const FileHandle handle = fs.open(temporary, kOpenWrite | kOpenCreate | kOpenTruncate);
-  if (handle == kNoFile) return false;
+  for (int attempt = 0; attempt < kRewriteNameAttempts; ++attempt) {
+    temporary = rewriteTemporaryName(path);
+    errno = 0;
+    const FileHandle handle = fs.open(temporary, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow);
+    if (handle != kNoFile || errno != EEXIST) return handle;
+  }
+  return kNoFile;
+}
+
+// The rewrite itself; mode < 0 leaves the new file's mode as created.
+RewriteResult replaceFile(const std::string& path, const void* bytes, std::size_t size, int mode) {
+  FileSystem& fs = fileSystem();
+  std::string temporary;
+  const FileHandle handle = createTemporary(path, temporary);
+  if (handle == kNoFile) return RewriteResult::failure(RewriteStep::open, stepError());
+  errno = 0;
   const bool written = (mode < 0 || fs.setFileMode(handle, mode)) &&
                        writeFully(handle, bytes, size) == size && fs.sync(handle);
+  int error = written ? 0 : stepError();
   // Closed whatever happened before, so the handle never leaks.
+  errno = 0;
   const bool closed = fs.close(handle);
-  if (written && closed && fs.rename(temporary, path)) return true;
+  if (written && !closed) error = stepError();
+  RewriteStep failed = written && closed ? RewriteStep::none : RewriteStep::write;
+  if (failed == RewriteStep::none) {
+    errno = 0;
+    if (fs.rename(temporary, path)) return RewriteResult::success();
+    failed = RewriteStep::rename;
+    error = stepError();
+  }
   fs.remove(temporary);  // a failed removal leaves nothing more to be done
-  return false;
+  return RewriteResult::failure(failed, error);
 }
 
 // The file a path names once symbolic links are followed; the path itself
@@ -45,14 +93,15 @@ std::string linkTarget(const std::string& path) {
 
 }  // namespace
 
-bool rewriteFile(const std::string& path, const void* bytes, std::size_t size) {
+RewriteResult rewriteFile(const std::string& path, const void* bytes, std::size_t size) {
   return replaceFile(path, bytes, size, -1);
 }
 
-bool rewriteExistingFile(const std::string& path, const void* bytes, std::size_t size) {
+RewriteResult rewriteExistingFile(const std::string& path, const void* bytes, std::size_t size) {
   const std::string target = linkTarget(path);
+  errno = 0;
   const int mode = fileSystem().fileMode(target);
-  if (mode < 0) return false;
+  if (mode < 0) return RewriteResult::failure(RewriteStep::open, stepError());
   return replaceFile(target, bytes, size, mode);
 }
 

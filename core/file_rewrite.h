@@ -1,7 +1,10 @@
 // Rewriting a whole file safely: the new content goes into a temporary file
 // in the same folder, which is synced and then renamed over the old file, so
-// that a failed or interrupted save leaves the old file as it was. Every step
-// goes through the file-system layer (core/os_file.h).
+// that a failed or interrupted save leaves the old file as it was. The
+// temporary file is created exclusively under a name no one can guess, never
+// through a symbolic link, so that nobody who can write into the folder can
+// make a save write anywhere else. Every step goes through the file-system
+// layer (core/os_file.h).
 #pragma once
 
 #include <cstddef>
@@ -9,25 +12,56 @@
 
 namespace tolvar {
 
-// What is appended to the file's name (with the process id after it) to name
-// the temporary file.
+// A temporary file is named after the file it replaces: the file's name,
+// this suffix, and kRewriteRandomLength letters and digits drawn at random
+// ("letter.DOC.new" followed by, say, "q3ZxT0aLmB7e").
 constexpr char kRewriteTemporarySuffix[] = ".new";
+constexpr std::size_t kRewriteRandomLength = 12;
+// How many random names are tried when each one drawn is already taken.
+constexpr int kRewriteNameAttempts = 64;
 
-// The temporary name rewriteFile uses for path in this process.
+// The step of a rewrite that failed.
+enum class RewriteStep {
+  none,    // nothing failed
+  open,    // the file could not be looked at, or its temporary file not created
+  write,   // writing, setting the mode, syncing or closing the temporary file
+  rename,  // putting the temporary file in the file's place
+};
+
+// What a rewrite came to: true when every step succeeded; otherwise the
+// step that failed and its errno.
+class [[nodiscard]] RewriteResult {
+ public:
+  static RewriteResult success() { return RewriteResult(RewriteStep::none, 0); }
+  static RewriteResult failure(RewriteStep step, int error) { return RewriteResult(step, error); }
+  explicit operator bool() const { return step_ == RewriteStep::none; }
+  RewriteStep step() const { return step_; }
+  // The errno of the failed step (EIO when the system gave none); 0 after
+  // success.
+  int error() const { return error_; }
+
+ private:
+  RewriteResult(RewriteStep step, int error) : step_(step), error_(error) {}
+  RewriteStep step_;
+  int error_;
+};
+
+// A fresh temporary name for path: path, the suffix and random characters.
 std::string rewriteTemporaryName(const std::string& path);
 
-// Replaces the file at path (created when missing) with size bytes: opens the
-// temporary file, writes them all, syncs, closes and renames it over path.
-// True when every step succeeded. On any failure the temporary file is
-// removed and the old file at path is left untouched. The new file gets the
+// Replaces the file at path (created when missing) with size bytes: creates
+// a temporary file, writes them all, syncs, closes and renames it over path.
+// On any failure the temporary file is removed and the old file at path is
+// left untouched; a name that is taken (by a file or a link someone put
+// there) is never opened: another is drawn. The new file gets the
 // file-system layer's mode for new files (0644 less the umask).
-bool rewriteFile(const std::string& path, const void* bytes, std::size_t size);
+RewriteResult rewriteFile(const std::string& path, const void* bytes, std::size_t size);
 
 // Replaces the content of the existing file at path as rewriteFile does,
 // keeping what makes it that file: the new file gets the old one's
 // permission bits, and when path is a symbolic link the file it points to is
-// rewritten (in its own folder), so the link stays. False, with nothing
-// changed, when there is no file at path or any step fails.
-bool rewriteExistingFile(const std::string& path, const void* bytes, std::size_t size);
+// rewritten (in its own folder), so the link stays. Fails at the open step,
+// with nothing changed, when there is no file at path.
+RewriteResult rewriteExistingFile(const std::string& path, const void* bytes, std::size_t size);
 
 }  // namespace tolvar

@@ -98,6 +98,7 @@ FileHandle PosixFileSystem::open(const std::string& path, unsigned flags) {
   if (flags & kOpenTruncate) mode |= O_TRUNC;
   if (flags & kOpenAppend) mode |= O_APPEND;
   if (flags & kOpenExclusive) mode |= O_EXCL;
+  if (flags & kOpenNoFollow) mode |= O_NOFOLLOW;
   mode |= O_CLOEXEC;
   int fd;
   do {

@@ -22,6 +22,8 @@ enum OpenFlags : unsigned {
   kOpenTruncate = 8,    // cut to length 0 on opening
   kOpenAppend = 16,     // every write goes to the end
   kOpenExclusive = 32,  // with kOpenCreate: fail (errno EEXIST) when the file exists
+                        // (a symbolic link, even one to nothing, counts as there)
+  kOpenNoFollow = 64,   // fail (errno ELOOP) when the last part of the path is a symbolic link
 };
 
 enum class SeekOrigin { begin, current, end };

@@ -3,10 +3,14 @@
 #include "editor/text_editor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/file_rewrite.h"
+#include "core/notice.h"
 #include "core/os_file.h"
+#include "core/rescue_file.h"
+#include "ui/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/palette.h"
 
@@ -25,8 +29,42 @@ constexpr char kCreateQuestion[] = "File does not exist. Create";
 constexpr char kUnableToOpen[] = "Unable to open file";
 constexpr char kTooBig[] = "File too big for buffer";
 constexpr char kCannotSave[] = "Cannot save file with that name";
+// A save that failed past opening names the reason after this.
+constexpr char kCannotSaveBecause[] = "Cannot save file: ";
+// The name a rescue copy of a file editor without a file takes its stem from.
+constexpr char kUnnamedFile[] = "untitled";
+
+// The message for a failed save. A file that cannot be opened or created is
+// a matter of its name (a missing folder, no right to write there), unless
+// the disk was full even for that; everything later says what went wrong.
+std::string saveFailureMessage(const RewriteResult& result) {
+  const int error = result.error();
+  if (result.step() == RewriteStep::open && error != ENOSPC && error != EDQUOT) return kCannotSave;
+  return std::string(kCannotSaveBecause) + std::strerror(error);
+}
 
 }  // namespace
+
+std::string unsavedFileName(const std::string& fileName, int number) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string stem = fileName.substr(0, nameStart);
+  std::string name = fileName.substr(nameStart);
+  if (name.empty()) name = kUnnamedFile;
+  // The extension is what follows the last dot, unless that dot starts the
+  // name (".profile" has none).
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  stem += name.substr(0, name.size() - extension.size());
+  stem += kRescueInfix;
+  if (number > 1) {
+    stem += '-';
+    stem += std::to_string(number);
+  }
+  return stem + extension;
+}
+
+namespace {}  // namespace
 
 TextEditor::TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer)
     : TextWindow(kColourEditor, outer, kEditorWindow), keys_(keys) {
@@ -94,7 +132,22 @@ bool TextEditor::acquireMemory(MemoryReport report) {
 }
 
 TextEditor::~TextEditor() {
-  if (buffer_ != nullptr && modified_) (void)save();  // a failure was shown; nothing more can be done
+  if (buffer_ == nullptr || !modified_ || save()) return;
+  // The failure was shown; the edits are kept in a file of their own, and
+  // the user is told where once the screen has gone.
+  const std::string bytes = fileBytes();
+  const std::string shownName = fileName_.empty() ? std::string(kUnnamedFile) : fileName_;
+  const std::string what = "The edits of " + shownName + " could not be saved (" + saveError_ + ")";
+  const std::string path =
+      writeRescueFile([&](int number) { return unsavedFileName(fileName_, number); }, bytes);
+  if (!path.empty()) {
+    addClosingWords(what + "; they are in " + path);
+    return;
+  }
+  addClosingWords(what + ", nor written to another file; the text follows:");
+  std::string lines;
+  appendCp437TextAsUtf8(bytes, lines);
+  addClosingWords(lines);
 }
 
 void TextEditor::setFileName(std::string_view name) {
@@ -285,8 +338,24 @@ bool TextEditor::save() {
   }
   if (!modified_) return true;
   saved_ = true;
-  // The file's bytes: the text, the hidden bytes after a zero in it, and the
-  // line ends the file had.
+  if (fileName_.empty()) {
+    saveError_ = "no file name";
+    messageBox(kCannotSave);
+    return false;
+  }
+  const std::string bytes = fileBytes();
+  if (const RewriteResult written = rewriteExistingFile(fileName_, bytes.data(), bytes.size()); !written) {
+    saveError_ = std::strerror(written.error());
+    messageBox(saveFailureMessage(written));
+    return false;
+  }
+  modified_ = false;
+  return true;
+}
+
+std::string TextEditor::fileBytes() const {
+  // The text, the hidden bytes after a zero in it, and the line ends the
+  // file had.
   std::string bytes(buffer_, gap_);
   bytes.append(buffer_ + gapEnd_, size_ - 1 - gapEnd_);
   if (lineEnds_ == LineEnds::lf) {
@@ -297,12 +366,7 @@ bool TextEditor::save() {
     }
     bytes.resize(out);
   }
-  if (fileName_.empty() || !rewriteExistingFile(fileName_, bytes.data(), bytes.size())) {
-    messageBox(kCannotSave);
-    return false;
-  }
-  modified_ = false;
-  return true;
+  return bytes;
 }
 
 bool TextEditor::takeSavedFlag() {

@@ -60,6 +60,16 @@ constexpr std::size_t kEditorExtensionSize = 5;
 constexpr char kDefaultEditorExtension[] = ".DOC";
 // Tab stops every kTabWidth columns.
 constexpr int kTabWidth = 8;
+// A file editor whose last save fails keeps the edits in a file beside the
+// file: "letter.DOC" gives "letter-unsaved.DOC", then "letter-unsaved-2.DOC",
+// ... when that name is taken (unsavedFileName).
+constexpr char kRescueInfix[] = "-unsaved";
+
+// The name of the rescue file for fileName, numbered from 2 when number is
+// above 1: in the file's folder, with the file's extension (what follows
+// the last dot of its name, unless that dot starts the name); "untitled"
+// stands in for an empty name.
+std::string unsavedFileName(const std::string& fileName, int number);
 
 // Where the two kinds of editor sit on the screen (outer rectangles).
 constexpr Rect kFileEditorRect{0, 0, 80, 23};
@@ -122,7 +132,10 @@ class TextEditor : public TextWindow {
   // text is loaded at once.
   TextEditor(char* buffer, std::size_t size, KeySource& keys, Rect outer = kNoteEditorRect);
   // Saves a modified text (a file editor writes its file back without a
-  // question), then removes the window from the screen if it is shown.
+  // question), then removes the window from the screen if it is shown. When
+  // a file editor's save fails, the edits go to a rescue file beside the
+  // file (core/rescue_file.h), or else into the closing words themselves,
+  // and the closing words (core/notice.h) say where they are.
   ~TextEditor() override;
 
   // False when the buffer or the screen image could not be had.
@@ -148,8 +161,10 @@ class TextEditor : public TextWindow {
   // that the buffer then holds the whole text, zero-terminated) and sets
   // saved only when the text was modified. The file editor rewrites its file
   // whole through a temporary file in the same folder, with the line ends the
-  // file had; a failure shows "Cannot save file with that name" and leaves
-  // modified set. True unless the save failed.
+  // file had. A failure leaves modified set and shows "Cannot save file with
+  // that name" when the file could not be opened or created, or "Cannot save
+  // file: " and the reason (a full disk, a file-size limit) when a later
+  // step failed. True unless the save failed.
   bool save();
   // The saved flag, cleared by the call.
   bool takeSavedFlag();
@@ -269,6 +284,8 @@ class TextEditor : public TextWindow {
   // room beyond `keepFree` bytes, spaces after that.
   void pairLineEnds(std::size_t lone, std::size_t keepFree);
   void expandTabs();
+  // The bytes a save writes.
+  std::string fileBytes() const;
   // Choosing and loading a file.
   bool chooseFile();
   void load();
@@ -295,6 +312,7 @@ class TextEditor : public TextWindow {
   bool modified_ = false;
   bool redraw_ = true;
   bool saved_ = false;
+  std::string saveError_;  // why the last save failed, for the rescue's words
   bool textLoaded_ = false;
   bool callersBuffer_ = false;
   LineEnds lineEnds_ = LineEnds::lf;

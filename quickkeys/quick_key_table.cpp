@@ -48,7 +48,7 @@ std::size_t QuickKeyTable::load(const std::string& fileName) {
 
 bool QuickKeyTable::save(const std::string& fileName) const {
   const auto image = toBytes();
-  return rewriteFile(fileName, image.data(), image.size());
+  return static_cast<bool>(rewriteFile(fileName, image.data(), image.size()));
 }
 
 }  // namespace tolvar

@@ -197,7 +197,8 @@ FileNameCheck checkFile(const std::string& path) {
     return FileNameCheck::askAgain;
   }
   if (!askYesNo("File does not exist, create")) return FileNameCheck::askAgain;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Created where the name stands, never through a symbolic link to nothing.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     messageBox("Unable to open file");
     return FileNameCheck::askAgain;

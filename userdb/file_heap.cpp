@@ -18,17 +18,45 @@ std::int64_t chainLimit(std::int32_t size) { return std::int64_t{size} / FileHea
 
 }  // namespace
 
+FileHandle FileHeap::openFile(const std::string& path, HeapAccess access) {
+  FileSystem& fs = fileSystem();
+  if (access == HeapAccess::readOnly) return fs.open(path, kOpenRead);
+  // An existing file is used as it is, also through a link (the notes may be
+  // kept elsewhere on purpose); a missing one is created where the name
+  // stands, never through a link. A name taken in between (another program
+  // creating the file) is opened as existing; one that is still missing then
+  // is a link to nothing, reported as ELOOP.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    errno = 0;
+    const FileHandle existing = fs.open(path, kOpenRead | kOpenWrite);
+    if (existing != kNoFile || errno != ENOENT) return existing;
+    errno = 0;
+    const FileHandle created =
+        fs.open(path, kOpenRead | kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow);
+    if (created != kNoFile || errno != EEXIST) return created;
+  }
+  errno = ELOOP;
+  return kNoFile;
+}
+
 HeapOpen FileHeap::openHeap(const std::string& path, std::uint32_t reserveSize, HeapAccess access) {
   isNew_ = false;
   damaged_ = false;
   openError_ = 0;
   FileSystem& fs = fileSystem();
-  unsigned flags = access == HeapAccess::readWrite ? kOpenRead | kOpenWrite | kOpenCreate : kOpenRead;
-  FileHandle handle = fs.open(path, flags);
+  FileHandle handle = openFile(path, access);
   if (handle == kNoFile) {
     openError_ = errno;
     if (access == HeapAccess::readOnly && openError_ == ENOENT) return HeapOpen::missing;
-    if (access == HeapAccess::readWrite) notice().message("Fatal error: workfile not created");
+    if (access == HeapAccess::readWrite) {
+      if (openError_ == ELOOP) {
+        const std::size_t slash = path.rfind('/');
+        notice().message("Not created: " + path.substr(slash == std::string::npos ? 0 : slash + 1) +
+                         " is a link to a missing file");
+      } else {
+        notice().message("Fatal error: workfile not created");
+      }
+    }
     return HeapOpen::notCreated;
   }
   if (!fs.lock(handle, access == HeapAccess::readWrite ? LockKind::exclusive : LockKind::shared)) {

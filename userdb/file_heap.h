@@ -62,11 +62,14 @@ class FileHeap : public BufferedFile {
   static constexpr std::int32_t kBlockHeaderSize = 8;
   static constexpr std::int32_t kReservePosition = 16;
 
-  // Opens or creates the file. A new (empty) file gets its eight-byte head
-  // and a reserve of reserveSize bytes, which must then sit at 16. Messages:
-  // "Fatal error: workfile not created" when a readWrite open fails, and
-  // "Internal Error : FileHeap FixedReserve" for a misplaced reserve; the
-  // heap has no open file after any result but opened (and badReserve).
+  // Opens or creates the file. An existing file may be reached through a
+  // symbolic link; a missing one is never created through one. A new
+  // (empty) file gets its eight-byte head and a reserve of reserveSize
+  // bytes, which must then sit at 16. Messages: "Not created: NAME is a link
+  // to a missing file" when a readWrite open finds a link to nothing, "Fatal
+  // error: workfile not created" when it fails otherwise, and "Internal
+  // Error : FileHeap FixedReserve" for a misplaced reserve; the heap has no
+  // open file after any result but opened (and badReserve).
   HeapOpen openHeap(const std::string& path, std::uint32_t reserveSize, HeapAccess access);
   // The file was empty when openHeap found it and was initialised.
   bool isNew() const { return isNew_; }
@@ -106,6 +109,9 @@ class FileHeap : public BufferedFile {
   std::int32_t recordSize(std::int32_t position);
 
  private:
+  // Opens the file at path for access, as openHeap describes; kNoFile with
+  // errno on failure (ELOOP for a link to nothing).
+  static FileHandle openFile(const std::string& path, HeapAccess access);
   bool isNew_ = false;
   bool damaged_ = false;
   int openError_ = 0;

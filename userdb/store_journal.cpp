@@ -225,7 +225,8 @@ bool StoreJournal::begin() {
   headerSum_ = journalChecksum(header, 24);
   storeU32(header + 24, headerSum_);
   if (journal_ != kNoFile) (void)fs.close(journal_);  // a journal left by a failed change is made anew
-  journal_ = fs.open(journalPath(folder_), kOpenWrite | kOpenCreate | kOpenTruncate);
+  // Never through a link: a journal is this store's own file.
+  journal_ = fs.open(journalPath(folder_), kOpenWrite | kOpenCreate | kOpenTruncate | kOpenNoFollow);
   if (journal_ == kNoFile) return false;
   if (writeFully(journal_, header, kHeaderSize) != kHeaderSize) return false;
   active_ = true;

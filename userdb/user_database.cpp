@@ -8,6 +8,7 @@
 
 #include "core/notice.h"
 #include "core/os_file.h"
+#include "core/rescue_file.h"
 #include "ui/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/status_line.h"
@@ -148,25 +149,11 @@ void UserDatabase::rescuePendingNote() {
   }
   std::string what = "The note \"" + shown + "\"";
   if (pendingVerse_) what += " (for " + verseName(*pendingVerse_) + ")";
-  FileSystem& fs = fileSystem();
-  for (int number = 1; number <= kMaxRescueNumber; ++number) {
-    const std::string path = folder_ + "/" + rescueFileName(subject_, number);
-    // Never through a link, never over a file: a name that is there is
-    // passed over for the next number.
-    errno = 0;
-    OpenFile file(fs.open(path, kOpenWrite | kOpenCreate | kOpenExclusive));
-    if (file.get() == kNoFile) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    const bool written = writeFully(file.get(), text.data(), text.size()) == text.size() &&
-                         fs.sync(file.get()) && file.close();
-    if (written) {
-      addClosingWords(what + " could not be stored; its text is in " + path);
-      return;
-    }
-    (void)fs.remove(path);  // a partial copy helps nobody; the text follows below
-    break;
+  const std::string path =
+      writeRescueFile([&](int number) { return folder_ + "/" + rescueFileName(subject_, number); }, text);
+  if (!path.empty()) {
+    addClosingWords(what + " could not be stored; its text is in " + path);
+    return;
   }
   addClosingWords(what + " could not be stored, nor written to a file; its text follows:");
   std::string lines;

@@ -80,7 +80,6 @@ constexpr char kNotStoredTitle[] = " - not stored";
 // made "_", then "-2", "-3", ... when that name is taken, and ".txt".
 constexpr char kRescuePrefix[] = "note-";
 constexpr char kRescueExtension[] = ".txt";
-constexpr int kMaxRescueNumber = 999;
 // The name of the rescue file for subject, numbered from 2 when number is
 // above 1: always one plain file name.
 std::string rescueFileName(std::string_view subject, int number);

@@ -8,6 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,12 +63,92 @@ TEST(RewriteFile, TheTemporaryFileIsInTheSameFolder) {
   ScopedFileSystem scoped(fs);
   const std::string path = folder.file("data");
   ASSERT_TRUE(rewriteFile(path, "x", 1));
-  ASSERT_EQ(fs.opened.size(), 1u);
-  EXPECT_EQ(fs.opened[0], rewriteTemporaryName(path));
-  EXPECT_EQ(fs.opened[0].rfind(path + ".", 0), 0u);
-  EXPECT_EQ(fs.syncs, 1);
-  EXPECT_EQ(fs.closes, 1);
-  EXPECT_EQ(fs.renames, 1);
+  ASSERT_TRUE(rewriteFile(path, "y", 1));
+  ASSERT_EQ(fs.opened.size(), 2u);
+  // The file's name, the suffix and random letters and digits: a name of
+  // its own each time.
+  for (const std::string& name : fs.opened) {
+    ASSERT_EQ(name.size(), path.size() + std::strlen(kRewriteTemporarySuffix) + kRewriteRandomLength) << name;
+    EXPECT_EQ(name.rfind(path + kRewriteTemporarySuffix, 0), 0u) << name;
+    const std::string drawn = name.substr(name.size() - kRewriteRandomLength);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](char c) { return std::isalnum(c) != 0; })) << name;
+  }
+  EXPECT_NE(fs.opened[0], fs.opened[1]);
+  EXPECT_EQ(fs.syncs, 2);
+  EXPECT_EQ(fs.closes, 2);
+  EXPECT_EQ(fs.renames, 2);
+}
+
+// Someone who can write into the folder plants symbolic links under the
+// names a save's temporary file used to get (the file's name, ".new" and the
+// process id): to a file of the user's and to nowhere. A save writes neither.
+TEST(RewriteFile, LinksPlantedUnderOldTemporaryNamesAreLeftAlone) {
+  const std::string pid = std::to_string(static_cast<long>(getpid()));
+  for (const char* name : {"letter.DOC", "tolvar.qck"}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (existing ? ", existing file" : ""));
+      TempFolder folder;
+      testing::writeFile("victim", std::string_view("the user's other file"));
+      testing::writeFile(name, std::string_view("old"));
+      ASSERT_EQ(::symlink("victim", (std::string(name) + ".new" + pid).c_str()), 0);
+      ASSERT_EQ(::symlink("made-through-a-link", (std::string(name) + ".new").c_str()), 0);
+      ASSERT_TRUE(existing ? rewriteExistingFile(name, "new", 3) : rewriteFile(name, "new", 3));
+      EXPECT_EQ(fileText(name), "new");
+      EXPECT_EQ(fileText("victim"), "the user's other file");
+      const std::vector<std::string> left = testing::namesIn(".");
+      EXPECT_EQ(left.size(), 4u);
+      EXPECT_EQ(std::count(left.begin(), left.end(), "made-through-a-link"), 0);
+    }
+  }
+}
+
+// A file system that plants a link under the first temporary names a
+// rewrite draws, just before it opens them, as someone racing it would.
+class PlantingFileSystem : public PosixFileSystem {
+ public:
+  explicit PlantingFileSystem(int plants) : plants_(plants) {}
+  FileHandle open(const std::string& path, unsigned flags) override {
+    if (plants_ > 0 && path.find(kRewriteTemporarySuffix) != std::string::npos) {
+      --plants_;
+      planted.push_back(path);
+      EXPECT_EQ(::symlink("victim", path.c_str()), 0);
+    }
+    return PosixFileSystem::open(path, flags);
+  }
+  std::vector<std::string> planted;
+
+ private:
+  int plants_;
+};
+
+TEST(RewriteFile, ATakenTemporaryNameIsNeverOpened) {
+  for (const int plants : {1, 3, kRewriteNameAttempts}) {
+    SCOPED_TRACE(plants);
+    TempFolder folder;
+    testing::writeFile("victim", std::string_view("the user's other file"));
+    testing::writeFile("data", std::string_view("old"));
+    PlantingFileSystem fs(plants);
+    RewriteResult result = RewriteResult::success();
+    {
+      ScopedFileSystem scoped(fs);
+      result = rewriteFile("data", "new", 3);
+    }
+    EXPECT_EQ(fileText("victim"), "the user's other file");
+    ASSERT_EQ(fs.planted.size(), static_cast<std::size_t>(plants));
+    // Every name is drawn anew; all of them taken, the rewrite gives up.
+    EXPECT_EQ(std::set<std::string>(fs.planted.begin(), fs.planted.end()).size(), fs.planted.size());
+    if (plants < kRewriteNameAttempts) {
+      EXPECT_TRUE(result);
+      EXPECT_EQ(fileText("data"), "new");
+    } else {
+      EXPECT_FALSE(result);
+      EXPECT_EQ(result.step(), RewriteStep::open);
+      EXPECT_EQ(result.error(), EEXIST);
+      EXPECT_EQ(fileText("data"), "old");
+    }
+    // The planted links are someone else's: left where they are.
+    EXPECT_EQ(testing::namesIn(".").size(), 2u + fs.planted.size());
+  }
 }
 
 // Each step of either rewrite failing in turn: the old file keeps its content
@@ -72,20 +157,29 @@ TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
   struct Case {
     const char* what;
     void (*inject)(FaultyFileSystem&);
+    RewriteStep step;           // the step the result names
+    int error = EIO;            // and its errno
     bool existingOnly = false;  // a step only the existing file's rewrite has
   };
   const Case cases[] = {
-      {"open", [](FaultyFileSystem& fs) { fs.failOpen.push_back(rewriteTemporaryName("data")); }},
-      {"first write", [](FaultyFileSystem& fs) { fs.failWritesAfter = 0; }},
+      {"open", [](FaultyFileSystem& fs) { fs.failOpensAfter = 0; }, RewriteStep::open},
+      {"first write",
+       [](FaultyFileSystem& fs) {
+         fs.failWritesAfter = 0;
+         fs.writeError = ENOSPC;
+       },
+       RewriteStep::write, ENOSPC},
       {"write after a short one",
        [](FaultyFileSystem& fs) {
          fs.shortWrite = 100;
          fs.failWritesAfter = 2;
-       }},
-      {"sync", [](FaultyFileSystem& fs) { fs.failSyncsAfter = 0; }},
-      {"close", [](FaultyFileSystem& fs) { fs.failClosesAfter = 0; }},
-      {"rename", [](FaultyFileSystem& fs) { fs.failRenamesAfter = 0; }},
-      {"permissions", [](FaultyFileSystem& fs) { fs.failModeSetsAfter = 0; }, true},
+         fs.writeError = EFBIG;
+       },
+       RewriteStep::write, EFBIG},
+      {"sync", [](FaultyFileSystem& fs) { fs.failSyncsAfter = 0; }, RewriteStep::write},
+      {"close", [](FaultyFileSystem& fs) { fs.failClosesAfter = 0; }, RewriteStep::write},
+      {"rename", [](FaultyFileSystem& fs) { fs.failRenamesAfter = 0; }, RewriteStep::rename},
+      {"permissions", [](FaultyFileSystem& fs) { fs.failModeSetsAfter = 0; }, RewriteStep::write, EIO, true},
   };
   const std::string old = "the old content\n";
   const std::string fresh(1000, 'n');
@@ -99,8 +193,11 @@ TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
       c.inject(fs);
       {
         ScopedFileSystem scoped(fs);
-        EXPECT_FALSE(existing ? rewriteExistingFile("data", fresh.data(), fresh.size())
-                              : rewriteFile("data", fresh.data(), fresh.size()));
+        const RewriteResult result = existing ? rewriteExistingFile("data", fresh.data(), fresh.size())
+                                              : rewriteFile("data", fresh.data(), fresh.size());
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.step(), c.step);
+        EXPECT_EQ(result.error(), c.error);
       }
       EXPECT_EQ(fileText("data"), old);
       EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"data"});
@@ -112,7 +209,10 @@ TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
 // to it, and creates nothing when there is no file.
 TEST(RewriteFile, AnExistingFileKeepsWhatMakesItThatFile) {
   TempFolder folder;
-  EXPECT_FALSE(rewriteExistingFile("missing", "x", 1));
+  const RewriteResult missing = rewriteExistingFile("missing", "x", 1);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.step(), RewriteStep::open);
+  EXPECT_EQ(missing.error(), ENOENT);
   EXPECT_TRUE(folderNames(folder.path()).empty());
   testing::writeFile("real", std::string_view("old"));
   ASSERT_EQ(::chmod("real", 0640), 0);

@@ -2,15 +2,20 @@
 // limit), filling, insertion under the reserve rule, choosing and saving
 // files, and the note editor over a caller's buffer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/file_rewrite.h"
+#include "core/notice.h"
 #include "core/os_file.h"
 #include "editor/text_editor.h"
 #include "tests/editor/editor_fixture.h"
@@ -478,11 +483,12 @@ TEST(EditorFiles, AFailedSaveKeepsTheTextTheFileAndTheModifiedFlag) {
     testing::FaultyFileSystem fs;
     fs.failRenamesAfter = 0;
     ScopedFileSystem scoped(fs);
-    // Shift-F2 fails: the message, and the text stays marked.
+    // Shift-F2 fails: the message names the reason, and the text stays
+    // marked.
     const std::size_t before = h.display().frames().size();
     h.type("<Enter><Shift-F2><Enter><Esc>");
     ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
-    EXPECT_TRUE(shownSince(h, before, "Cannot save file with that name"));
+    EXPECT_TRUE(shownSince(h, before, "Cannot save file: Input/output error"));
     EXPECT_TRUE(editor.modified());
     // Another file with "Save current file" Y: the save fails and the new
     // file is not loaded over the edits.
@@ -493,7 +499,7 @@ TEST(EditorFiles, AFailedSaveKeepsTheTextTheFileAndTheModifiedFlag) {
     EXPECT_TRUE(editor.modified());
   }
   EXPECT_EQ(readAll("one.DOC"), "first");
-  EXPECT_EQ(readAll("one.DOC" + std::string(kRewriteTemporarySuffix) + std::to_string(getpid())).size(), 0u);
+  EXPECT_EQ(testing::namesIn("."), (std::vector<std::string>{"one.DOC", "two.DOC"}));
   EXPECT_TRUE(editor.save());
   EXPECT_EQ(readAll("one.DOC"), "Xfirst");
 }
@@ -593,7 +599,7 @@ TEST(EditorFiles, EveryFailingCallOfASaveIsShownAndKeepsTheOldFile) {
         }
         // The message box waits for a key.
         EXPECT_FALSE(returned);
-        EXPECT_TRUE(h.screen().contains("Cannot save file with that name : Press any key")) << h.dump();
+        EXPECT_TRUE(h.screen().contains("Cannot save file: Input/output error : Press any key")) << h.dump();
         EXPECT_TRUE(editor.modified());
         expectFile(old);
         ASSERT_TRUE(h.run([&] { saved = editor.save(); })) << h.dump();
@@ -619,6 +625,141 @@ TEST(EditorFiles, ShiftF9ThenEscIsNotWrittenBack) {
     EXPECT_FALSE(editor.modified());
   }
   EXPECT_EQ(readAll("c.DOC"), "clean");
+}
+
+// The message of a failed save names what went wrong, unless the file could
+// not even be opened: then its name is the matter.
+TEST(EditorFiles, AFailedSaveSaysWhy) {
+  struct Case {
+    const char* what;
+    void (*inject)(testing::FaultyFileSystem&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the temporary file not created",
+       [](testing::FaultyFileSystem& fs) { fs.failNth(testing::FileCall::open, 1); },
+       "Cannot save file with that name : Press any key"},
+      {"a full disk",
+       [](testing::FaultyFileSystem& fs) {
+         fs.failWritesAfter = 0;
+         fs.writeError = ENOSPC;
+       },
+       "Cannot save file: No space left on device : Press any key"},
+      {"a file-size limit",
+       [](testing::FaultyFileSystem& fs) {
+         fs.failWritesAfter = 0;
+         fs.writeError = EFBIG;
+       },
+       "Cannot save file: File too large : Press any key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenHarness h;
+    h.writeFile("one.DOC", "first");
+    TextEditor editor(60, keyboard());
+    h.type("one<Enter>X<Esc>");
+    ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); }));
+    testing::FaultyFileSystem fs;
+    c.inject(fs);
+    bool saved = true;
+    {
+      ScopedFileSystem scoped(fs);
+      EXPECT_FALSE(h.run([&] { saved = editor.save(); }));  // the message waits for a key
+    }
+    EXPECT_TRUE(h.screen().contains(c.message)) << h.dump();
+    EXPECT_EQ(readAll("one.DOC"), "first");
+    EXPECT_EQ(testing::namesIn("."), std::vector<std::string>{"one.DOC"});
+  }
+}
+
+// A real file-size limit: the write fails with EFBIG instead of ending the
+// program, and the message says so. Run in a child of its own (the limit
+// stays with the process): 0 when all went as it should.
+int saveBeyondAFileSizeLimit() {
+  ScreenHarness h;
+  h.writeFile("big.DOC", "small");
+  TextEditor editor(60, keyboard());
+  h.type("big<Enter><Esc>");
+  if (!h.run([&] { editor.run(EditorMode::edit); })) return 3;
+  if (!editor.setText(repeat("word ", 2000))) return 4;
+  editor.markModified();
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return 5;
+  const rlimit limit{4096, old.rlim_max};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+  bool saved = true;
+  if (h.run([&] { saved = editor.save(); })) return 6;  // the message waits for a key
+  if (!h.screen().contains("Cannot save file: File too large : Press any key")) return 7;
+  if (readAll("big.DOC") != "small" || testing::namesIn(".").size() != 1) return 8;
+  // Without the limit the editor's last save goes through.
+  return ::setrlimit(RLIMIT_FSIZE, &old) == 0 ? 0 : 9;
+}
+
+TEST(EditorFiles, ASaveBeyondTheFileSizeLimitSaysSo) {
+  EXPECT_EXIT(std::_Exit(saveBeyondAFileSizeLimit()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EditorFiles, TheRescueFileIsNamedAfterTheFile) {
+  const struct {
+    const char* file;
+    int number;
+    const char* rescue;
+  } cases[] = {
+      {"letter.DOC", 1, "letter-unsaved.DOC"},
+      {"letter.DOC", 2, "letter-unsaved-2.DOC"},
+      {"a.b.txt", 1, "a.b-unsaved.txt"},
+      {"dir.x/notes", 3, "dir.x/notes-unsaved-3"},
+      {"/tmp/.profile", 1, "/tmp/.profile-unsaved"},
+      {"", 1, "untitled-unsaved"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unsavedFileName(c.file, c.number), c.rescue) << c.file;
+}
+
+// The last save, when the editor goes, fails: the edits are kept in a new
+// file beside the file (never over a file or through a link that is there),
+// or, when even that cannot be written, in the closing words themselves.
+TEST(EditorFiles, AFailedLastSaveKeepsTheEditsAndSaysWhere) {
+  holdClosingWords(true);
+  (void)takeClosingWords();
+  for (const bool rescueWritten : {true, false}) {
+    SCOPED_TRACE(rescueWritten ? "the rescue file written" : "no rescue file");
+    ScreenHarness h;
+    h.writeFile("one.DOC", "first\n\nline\n");
+    h.writeFile("one-unsaved.DOC", "mine");
+    ASSERT_EQ(::symlink("elsewhere", "one-unsaved-2.DOC"), 0);
+    auto editor = std::make_unique<TextEditor>(60, keyboard());
+    h.type("one<Enter>X<Esc>");
+    ASSERT_TRUE(h.run([&] { editor->run(EditorMode::edit); }));
+    testing::FaultyFileSystem fs;
+    fs.writeError = ENOSPC;
+    if (rescueWritten)
+      fs.failNth(testing::FileCall::write, 1);  // the save's write only
+    else
+      fs.failWritesAfter = 0;
+    h.type("<Space>");  // for the message
+    {
+      ScopedFileSystem scoped(fs);
+      ASSERT_TRUE(h.run([&] { editor.reset(); })) << h.dump();
+    }
+    EXPECT_TRUE(shownSince(h, 0, "Cannot save file: No space left on device"));
+    EXPECT_EQ(readAll("one.DOC"), "first\n\nline\n");
+    EXPECT_EQ(readAll("one-unsaved.DOC"), "mine");
+    struct stat st;
+    EXPECT_NE(::stat("elsewhere", &st), 0);  // nothing made through the link
+    const std::string what = "The edits of one.DOC could not be saved (No space left on device)";
+    if (rescueWritten) {
+      EXPECT_EQ(readAll("one-unsaved-3.DOC"), "Xfirst\n\nline\n");  // with the file's line ends
+      EXPECT_EQ(takeClosingWords(), std::vector<std::string>{what + "; they are in one-unsaved-3.DOC"});
+    } else {
+      EXPECT_EQ(testing::namesIn("."),
+                (std::vector<std::string>{"one-unsaved-2.DOC", "one-unsaved.DOC", "one.DOC"}));
+      EXPECT_EQ(takeClosingWords(),
+                (std::vector<std::string>{what + ", nor written to another file; the text follows:",
+                                          "Xfirst\n\nline\n"}));
+    }
+  }
+  holdClosingWords(false);
 }
 
 // --- the note editor ---------------------------------------------------------

@@ -129,7 +129,7 @@ TEST(QuickKeyTable, FailedSaveKeepsTheOldFile) {
       EXPECT_FALSE(table.save("t.qck"));
     }
     EXPECT_EQ(readAll("t.qck"), old);
-    EXPECT_NE(access(rewriteTemporaryName("t.qck").c_str(), F_OK), 0);
+    EXPECT_EQ(testing::namesIn("."), std::vector<std::string>{"t.qck"});  // no temporary file left
   }
 }
 

@@ -5,6 +5,7 @@
 // source does not compile; 2 for a usage or file error.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes = tolvar::helpFileBytes(help);
   // Written under a temporary name and renamed over the old file: a program
   // that has the old help file open goes on reading it whole.
-  if (!tolvar::rewriteFile(argv[2], bytes.data(), bytes.size())) {
-    std::fprintf(stderr, "tolvar-help: cannot write %s\n", argv[2]);
+  if (const tolvar::RewriteResult written = tolvar::rewriteFile(argv[2], bytes.data(), bytes.size());
+      !written) {
+    std::fprintf(stderr, "tolvar-help: cannot write %s: %s\n", argv[2], std::strerror(written.error()));
     return 2;
   }
   return 0;

@@ -3,6 +3,7 @@
 // built-in monochrome palette), 13 attribute bytes each (format: ui/palette.h).
 // Exit code 0 on success, 2 for a usage or file error.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/file_rewrite.h"
@@ -18,8 +19,10 @@ constexpr const char* kUsage =
 
 bool writePalette(const std::string& path, bool monochrome) {
   const auto& entries = tolvar::builtInPalette(monochrome);
-  if (!tolvar::rewriteFile(path, entries.data(), entries.size())) {
-    std::fprintf(stderr, "tolvar-palettes: cannot write %s\n", path.c_str());
+  if (const tolvar::RewriteResult written = tolvar::rewriteFile(path, entries.data(), entries.size());
+      !written) {
+    std::fprintf(stderr, "tolvar-palettes: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(written.error()));
     return false;
   }
   return true;

@@ -234,8 +234,8 @@ bool copyHelpFile(const std::string& dir) {
     report("warning: no help file: " + error);
     return true;
   }
-  if (!rewriteFile(target, bytes.data(), bytes.size())) {
-    report("cannot write " + target + ": " + systemError(errno) + " (the data set is made)");
+  if (const RewriteResult written = rewriteFile(target, bytes.data(), bytes.size()); !written) {
+    report("cannot write " + target + ": " + systemError(written.error()) + " (the data set is made)");
     return false;
   }
   return true;
