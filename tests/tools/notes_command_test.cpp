@@ -320,6 +320,12 @@ TEST_F(NotesCommand, AFaultyFileChangesNothing) {
       {R"({"subject": "A", "verses": ["John 1:1"]})", "note 2 (\"A\"): no \"text\""},
       {note(R"("A")", R"(["John 1:1"])", "null"), "note 2 (\"A\"): \"text\" is not a string"},
       {R"({"subject": "A", "verse": ["John 1:1"], "text": ""})", "note 2 (\"A\"): unknown field \"verse\""},
+      {R"({"subject": "A", "subject": "B", "verses": ["John 1:1"], "text": ""})",
+       "notes.json: note 2 (\"B\"): the field \"subject\" is given twice"},
+      {R"({"subject": "A", "verses": ["John 1:1"], "text": "", "verses": []})",
+       "note 2 (\"A\"): the field \"verses\" is given twice"},
+      {R"({"text": "one", "subject": "A", "verses": ["John 1:1"], "text": "two"})",
+       "note 2 (\"A\"): the field \"text\" is given twice"},
       {note(R"("")", R"(["John 1:1"])", R"("")"), "note 2 (\"\"): the subject is empty"},
       {note(R"("Über den Anfang: das Wort war bei Gott!!")", R"(["John 1:1"])", R"("")"),
        "the subject is longer than 39 characters (40)"},
@@ -359,6 +365,23 @@ TEST_F(NotesCommand, AFaultyFileChangesNothing) {
     EXPECT_EQ(databaseFiles(a_), DatabaseFiles{});
     EXPECT_EQ(databaseFiles(b_), before);
   }
+}
+
+// A key given twice is found in whichever note holds it, whatever comes
+// before: arrays, objects within arrays, plain values.
+TEST_F(NotesCommand, AFieldGivenTwiceNamesItsNote) {
+  writeFile(folder_.file("notes.json"),
+            R"([[1, {"a": 1, "a": 2}], "x", {"subject": "A", "subject": "B", "verses": [], "text": ""},
+                {"subject": "C", "verses": [], "text": ""}])");
+  const ProgramRun refused = notes({"--import", "notes.json", a_});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(
+      refused.err,
+      "tolvar-index: notes.json: note 1: the field \"a\" is given twice\n"
+      "tolvar-index: notes.json: note 2: not an object {\"subject\": ..., \"verses\": [...], \"text\": ...}\n"
+      "tolvar-index: notes.json: note 3 (\"B\"): the field \"subject\" is given twice\n"
+      "tolvar-index: notes.json: 3 of 4 notes are faulty; nothing was imported\n");
+  EXPECT_EQ(databaseFiles(a_), DatabaseFiles{});
 }
 
 TEST_F(NotesCommand, ARefusalListsEveryFaultyNoteAndTheLongestTextIsTaken) {

@@ -430,6 +430,23 @@ TEST(AskFileNameTest, YesCreatesAnEmptyFile) {
   EXPECT_EQ(st.st_size, 0);
 }
 
+// A name that is a symbolic link to nothing looks like a missing file, but
+// Yes never creates the file through the link: "Unable to open file", and
+// the prompt comes back.
+TEST(AskFileNameTest, YesNeverCreatesAFileThroughALink) {
+  ScreenHarness h;
+  ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+  ASSERT_EQ(::symlink("elsewhere/made.out", "planted.out"), 0);
+  char name[kFileNameBufferSize] = "";
+  h.type("planted<Enter>y<Space>");
+  EXPECT_FALSE(h.run([&] { askFileName(keyboard(), "Output file", ".out", name); }));
+  bool shown = false;
+  for (const auto& frame : h.display().frames()) shown = shown || frame.contains("Unable to open file");
+  EXPECT_TRUE(shown) << h.dump();
+  EXPECT_NE(h.screen().row(11).find("►planted.out"), std::string::npos) << h.dump();
+  EXPECT_FALSE(exists("elsewhere/made.out"));
+}
+
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnvironment {
  public:

@@ -4,6 +4,8 @@
 #include "userdb/note_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -322,6 +324,92 @@ TEST(NoteStoreOpen, AFileThatCannotBeCreatedLeavesTheStoreUnavailable) {
   NoteStore store;
   EXPECT_TRUE(store.openStore("."));
   EXPECT_EQ(store.storeNote("Grace", "x"), StoreResult::stored);
+}
+
+// A database file that is a symbolic link to nothing is never created
+// through the link (the link may have been put there by someone else): the
+// store says so and makes nothing; without the link it opens as new.
+TEST(NoteStoreOpen, ALinkToNothingIsNeverCreatedThrough) {
+  for (const char* name : {kVerseIndexName, kNoteIndexName, kSubjectIndexName, kNoteDataName}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    RecordingNotice messages;
+    ScopedNotice scoped(messages);
+    ASSERT_EQ(::mkdir("outside", 0755), 0);
+    ASSERT_EQ(::symlink((std::string("outside/") + name).c_str(), name), 0);
+    {
+      NoteStore store;
+      EXPECT_FALSE(store.openStore("."));
+      EXPECT_EQ(store.state(), StoreState::notCreated);
+    }
+    EXPECT_EQ(messages.messages,
+              std::vector<std::string>{std::string("Not created: ") + name + " is a link to a missing file"});
+    EXPECT_TRUE(testing::namesIn("outside").empty());
+    ASSERT_EQ(::unlink(name), 0);
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    EXPECT_EQ(store.storeNote("Grace", "x"), StoreResult::stored);
+    std::string file, problem;
+    EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  }
+}
+
+// Files that are links to files elsewhere are the user's choice: the store
+// works through them and the links stay links. A journal name that is a
+// link is never written through: the change is refused, the file it points
+// to untouched.
+TEST(NoteStoreOpen, LinksToExistingFilesAreUsedAndAJournalLinkIsNot) {
+  TempFolder folder;
+  RecordingNotice messages;
+  ScopedNotice scoped(messages);
+  ASSERT_EQ(::mkdir("kept", 0755), 0);
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("kept"));
+    ASSERT_EQ(store.storeNote("Grace", "kept elsewhere"), StoreResult::stored);
+  }
+  const char* const names[] = {kVerseIndexName, kNoteIndexName, kSubjectIndexName, kNoteDataName};
+  for (const char* name : names) ASSERT_EQ(::symlink((std::string("kept/") + name).c_str(), name), 0);
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    ASSERT_EQ(store.storeNote("Peace", "also"), StoreResult::stored);
+    ASSERT_TRUE(store.attachBySubject(john3_16, "Peace"));
+  }
+  struct stat st;
+  for (const char* name : names) {
+    ASSERT_EQ(::lstat(name, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+  }
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("kept"));
+    EXPECT_NE(store.findSubject("Peace"), 0);
+    std::string file, problem;
+    EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
+  }
+  EXPECT_TRUE(messages.messages.empty());
+  // A link put there while the store is open: the change fails and the
+  // file behind the link keeps its bytes.
+  testing::writeFile("victim", std::string_view("the user's other file"));
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    ASSERT_EQ(::symlink("victim", "tolvar.jnl"), 0);
+    EXPECT_EQ(store.storeNote("Hope", "through a link"), StoreResult::failed);
+  }
+  EXPECT_EQ(testing::readFile("victim").size(), std::string("the user's other file").size());
+  // One left there before the store opens is no journal: the open takes it
+  // away (the link, not its file), and the change is made.
+  (void)::unlink("tolvar.jnl");
+  ASSERT_EQ(::symlink("victim", "tolvar.jnl"), 0);
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    EXPECT_EQ(store.storeNote("Hope", "with a journal of its own"), StoreResult::stored);
+  }
+  EXPECT_EQ(testing::readFile("victim").size(), std::string("the user's other file").size());
+  EXPECT_NE(::lstat("tolvar.jnl", &st), 0);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -435,11 +436,34 @@ std::string checkNote(const Json& item, ScriptureText& scripture, StoredNote& no
 bool checkNotesFile(const std::string& bytes, const std::string& shownName, ScriptureText& scripture,
                     std::vector<StoredNote>& notes) {
   Json all;
+  // The parser keeps the last of two values under one key without a word;
+  // its callback sees every key, so that a note with a field twice is
+  // refused like any other faulty note: the first such field of each
+  // element of the outer array, by the element's number.
+  std::map<std::size_t, std::string> twice;
+  struct Level {
+    bool object;
+    std::set<std::string> keys;
+  };
+  std::vector<Level> levels;
+  std::size_t element = 0;  // the outer array's element being read, from 1
+  const Json::parser_callback_t watchKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    const bool starts = event == Event::object_start || event == Event::array_start;
+    if (levels.size() == 1 && (starts || event == Event::value)) ++element;
+    if (starts) levels.push_back(Level{event == Event::object_start, {}});
+    if (event == Event::object_end || event == Event::array_end) levels.pop_back();
+    if (event == Event::key && !levels.empty() && levels.back().object && parsed.is_string()) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!levels.back().keys.insert(key).second && element > 0) twice.emplace(element, key);
+    }
+    return true;
+  };
   // The parser reports where a file is not JSON only with an exception: it
   // is caught here and becomes the message. Besides its parse errors it
   // throws out_of_range for a number too large for a double (1E400).
   try {
-    all = Json::parse(bytes);
+    all = Json::parse(bytes, watchKeys);
   } catch (const Json::exception& e) {
     std::string reason = e.what();
     const std::size_t tag = reason.find("] ");
@@ -462,7 +486,9 @@ bool checkNotesFile(const std::string& bytes, const std::string& shownName, Scri
   };
   for (std::size_t i = 0; i < all.size(); ++i) {
     StoredNote note;
-    std::string fault = checkNote(all[i], scripture, note);
+    const auto doubled = twice.find(i + 1);
+    std::string fault = doubled != twice.end() ? "the field \"" + shown(doubled->second) + "\" is given twice"
+                                               : checkNote(all[i], scripture, note);
     if (fault.empty()) {
       const auto earlier = seen.find(note.subject);
       if (earlier != seen.end()) fault = "the same subject as note " + std::to_string(earlier->second);
