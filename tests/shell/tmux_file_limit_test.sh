@@ -10,8 +10,14 @@
 # no temporary file left. Under a limit of 1 KiB a note longer than that
 # cannot be stored: it stays open, its title says "not stored", and when
 # tolvar ends (nor a file of its own taking it) its text is printed on the
-# terminal once the screen has closed. Exits 77 (skipped) without tmux or without the
-# data set (TOLVAR_KJV_DIR).
+# terminal once the screen has closed. A document edited past the limit
+# cannot be saved when tolvar ends: the message names the reason ("Cannot
+# save file: File too large"), and its text is printed after the screen,
+# since no copy of it fits either. A document reached through a link whose
+# folder is gone when tolvar ends cannot be saved by its name; its edits
+# are kept beside the link in letter-unsaved.DOC, which is named after the
+# screen. Exits 77 (skipped) without tmux or without the data set
+# (TOLVAR_KJV_DIR).
 set -u
 bin=$1
 sock="tolvar-limit-test-$$"
@@ -113,6 +119,57 @@ expect 'its text follows:'
 expect "grace grace grace"
 leftover=$(ls -A "$work" | grep -F 'note-' || true)
 [ -z "$leftover" ] || fail "a part of the note's file was left: $leftover"
+tm kill-session -t t
+
+# The editor under a limit of 1 KiB: a document of 1,200 characters.
+open_document() {  # NAME: E, the name, Enter
+  keys E
+  expect "File to edit"
+  for _ in $(seq 12); do keys BSpace; done
+  tm send-keys -t t -l "$1"
+  keys Enter
+}
+rm -f "$work"/tolvar.*
+start_limited 1
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+open_document long
+expect "File does not exist, create"
+keys y
+tm send-keys -t t -l "$(printf 'mercy %.0s' $(seq 200))"
+expect "mercy mercy"
+keys Escape
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+keys M-q
+expect "Cannot save file: File too large"
+keys Space
+check_restored
+expect "The edits of long.DOC could not be saved (File too large), nor written"
+expect "mercy mercy mercy"
+[ ! -s "$work/long.DOC" ] || fail "long.DOC was written in part"
+leftover=$(ls -A "$work" | grep -E 'long-unsaved|long\.DOC\.new' || true)
+[ -z "$leftover" ] || fail "a part of the document was left: $leftover"
+tm kill-session -t t
+
+# A document on a folder that goes away while it is open (a stick pulled
+# out), reached through a link: the edits stay beside the link.
+mkdir "$work/stick"
+printf 'old text\n' > "$work/stick/letter.DOC"
+ln -s stick/letter.DOC "$work/letter.DOC"
+start_limited unlimited
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+open_document letter
+expect "old text"
+tm send-keys -t t -l "kept "
+keys Escape
+expect "Find Search Next Previous Combined Mode Help Bookmark Output Editor Data"
+rm -rf "$work/stick"
+keys M-q
+expect "Cannot save file with that name"
+keys Space
+check_restored
+expect "The edits of letter.DOC could not be saved (No such file or directory)"
+expect "letter-unsaved.DOC"
+[ "$(cat "$work/letter-unsaved.DOC")" = "kept old text" ] || fail "letter-unsaved.DOC is not the edited text"
 tm kill-session -t t
 echo "tmux file limit: passed"
 exit 0
