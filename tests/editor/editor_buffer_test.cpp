@@ -522,6 +522,25 @@ TEST(EditorFiles, SavingKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(readAll("real.DOC"), "Qtext");
 }
 
+// Links put by someone else under the names the save's temporary file once
+// had ("letter.DOC.new" and the process id), to a file of the user's and to
+// nowhere: Shift-F2 writes neither, and the document is saved.
+TEST(EditorFiles, ASaveNeverWritesThroughAPlantedLink) {
+  ScreenHarness h;
+  h.writeFile("letter.DOC", "text");
+  h.writeFile("victim", "the user's other file");
+  const std::string old = "letter.DOC" + std::string(kRewriteTemporarySuffix) + std::to_string(getpid());
+  ASSERT_EQ(::symlink("victim", old.c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", "letter.DOC.new"), 0);
+  TextEditor editor(60, keyboard());
+  h.type("letter<Enter>Q<Shift-F2><Esc>");
+  ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); })) << h.dump();
+  EXPECT_FALSE(editor.modified());
+  EXPECT_EQ(readAll("letter.DOC"), "Qtext");
+  EXPECT_EQ(readAll("victim"), "the user's other file");
+  EXPECT_EQ(testing::namesIn("."), (std::vector<std::string>{"letter.DOC", "letter.DOC.new", old, "victim"}));
+}
+
 // Each write, sync, rename and close of a save failing in turn, for a file
 // that was there, a file the editor created, and a symbolic link to a file in
 // another folder: the message, the text still marked, the file on disk the

@@ -103,6 +103,21 @@ TEST(QuickKeyTable, SaveFailsWhenTheFileCannotBeCreated) {
   EXPECT_FALSE(table.save("no-such-folder/t.qck"));
 }
 
+// A link that someone who shares the folder put under the name the
+// temporary file of a save once had (the file's name, ".new", the process
+// id) is never written through: the file it points to keeps its bytes.
+TEST(QuickKeyTable, ASaveNeverWritesThroughAPlantedLink) {
+  test::ScreenHarness h;
+  const std::vector<std::uint8_t> theirs{'m', 'i', 'n', 'e'};
+  writeAll("victim", theirs);
+  ASSERT_EQ(::symlink("victim", ("tolvar.qck.new" + std::to_string(getpid())).c_str()), 0);
+  QuickKeyTable table;
+  table.record(5).count = 1;
+  ASSERT_TRUE(table.save("tolvar.qck"));
+  EXPECT_EQ(readAll("victim"), theirs);
+  EXPECT_EQ(readAll("tolvar.qck").size(), kQuickKeyFileSize);
+}
+
 // A save that fails part way (the disk full, a file-size limit) leaves the
 // file that was there before, whole, and no temporary file beside it.
 TEST(QuickKeyTable, FailedSaveKeepsTheOldFile) {
