@@ -1,7 +1,8 @@
 // tolvar-view: shows a text file page by page on the terminal (the
 // installer starts it on the manual at its end).
 //
-// As tolvar does, it takes SIGHUP, SIGTERM and SIGINT as a request to end:
+// As tolvar does, it takes SIGHUP, SIGTERM, SIGINT and SIGQUIT as a request
+// to end:
 // the viewer returns as on Esc, the terminal is put back, and only then does
 // the program end by the signal, so that its parent sees how it ended.
 #include <cstdio>
