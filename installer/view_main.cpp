@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "installer/page_viewer.h"
 #include "ui/display.h"
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-view", kUsage)) return *answered;
   if (argc != 2) {
     // Nothing more to do should stderr fail: the exit code says it all.

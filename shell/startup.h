@@ -62,7 +62,8 @@ class SignalledEnd {
 // error after the request ends by the signal too. Should a loop go
 // on reading keys after the request, the termination fallback runs the
 // fatal clean-up and ends the program by the signal all the same. SIGXFSZ is
-// ignored, so that a write past a file-size limit fails like any other.
+// ignored from the start (core/file_size_limit.h), so that a write past a
+// file-size limit fails like any other.
 // Without a terminal on standard input and output (or one that cannot place
 // its cursor) it reports so on stderr and ends with the fatal exit code.
 // Given --help or --version it prints the usage or the version on standard
