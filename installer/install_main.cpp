@@ -2,10 +2,10 @@
 // user's choice. It reads no options but --help and --version as its first
 // argument; its own path gives the folder the disk set is offered from. Once the screen is gone it repeats on
 // the terminal what became of the installation.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "installer/install_procedure.h"
 #include "ui/display.h"
@@ -23,11 +23,11 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-install", kUsage))
-    return *answered;
   // Past a file-size limit a write fails (and says so) instead of ending
   // the installer with the terminal left raw.
-  std::signal(SIGXFSZ, SIG_IGN);
+  tolvar::ignoreFileSizeSignal();
+  if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-install", kUsage))
+    return *answered;
   const char* programPath = argv[0] != nullptr ? argv[0] : "";
   tolvar::installer::DriveSettings drives = tolvar::installer::driveSettingsFromEnvironment(programPath);
   std::unique_ptr<tolvar::TerminalDisplay> terminal = tolvar::TerminalDisplay::open();

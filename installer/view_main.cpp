@@ -1,13 +1,15 @@
 // tolvar-view: shows a text file page by page on the terminal (the
 // installer starts it on the manual at its end).
 //
-// As tolvar does, it takes SIGHUP, SIGTERM and SIGINT as a request to end:
+// As tolvar does, it takes SIGHUP, SIGTERM, SIGINT and SIGQUIT as a request
+// to end:
 // the viewer returns as on Esc, the terminal is put back, and only then does
 // the program end by the signal, so that its parent sees how it ended.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "installer/page_viewer.h"
 #include "ui/display.h"
@@ -27,6 +29,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-view", kUsage)) return *answered;
   if (argc != 2) {
     // Nothing more to do should stderr fail: the exit code says it all.

@@ -2,9 +2,9 @@
 // and the end by the signal that asked the program to end.
 #include "shell/startup.h"
 
-#include <csignal>
 #include <cstdlib>
 
+#include "core/file_size_limit.h"
 #include "core/notice.h"
 #include "core/program_info.h"
 #include "core/program_path.h"
@@ -68,12 +68,12 @@ int runOnDisplay(int argc, const char* const argv[], Display& display, const Tol
 }
 
 int runTolvar(int argc, const char* const argv[]) {
+  // Before anything is written, the answer to --help included: a write past
+  // a file-size limit fails instead of ending the program with the terminal
+  // left raw.
+  ignoreFileSizeSignal();
   if (const StartupSettings settings = parseCommandLine(argc, argv); settings.info != InfoOption::none)
     return answerInfoOption(settings.info, "tolvar", kTolvarUsage);
-  // A write past a file-size limit (ulimit -f) raises SIGXFSZ, which by
-  // default ends the program with the terminal left raw. Ignored, the write
-  // fails with EFBIG instead and takes the program's normal failure path.
-  std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<TerminalDisplay> terminal = TerminalDisplay::open();
   if (!terminal) fatalError("tolvar needs a terminal on its standard input and output");
   // What the run has to say once the screen has gone (a note kept in a file

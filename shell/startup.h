@@ -54,14 +54,16 @@ class SignalledEnd {
 
 // The program: takes over the terminal and runs on it. The terminal is put
 // back on a normal end and on a fatal error (registered as its clean-up
-// step). SIGHUP (also a terminal that has gone), SIGTERM and SIGINT request
-// termination: the menus return, the shell tears down and is destroyed as on
-// a normal end, the terminal is put back, and then the program ends by the
-// signal's default action, so that its parent sees it ended by that signal;
-// a fatal error after the request ends by the signal too. Should a loop go
+// step). SIGHUP (also a terminal that has gone), SIGTERM, SIGINT and SIGQUIT
+// request termination: the menus return, the shell tears down and is
+// destroyed as on a normal end, the terminal is put back, and then the
+// program ends by the signal's default action (without a core for SIGQUIT,
+// endBySignal), so that its parent sees it ended by that signal; a fatal
+// error after the request ends by the signal too. Should a loop go
 // on reading keys after the request, the termination fallback runs the
 // fatal clean-up and ends the program by the signal all the same. SIGXFSZ is
-// ignored, so that a write past a file-size limit fails like any other.
+// ignored from the start (core/file_size_limit.h), so that a write past a
+// file-size limit fails like any other.
 // Without a terminal on standard input and output (or one that cannot place
 // its cursor) it reports so on stderr and ends with the fatal exit code.
 // Given --help or --version it prints the usage or the version on standard

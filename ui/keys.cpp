@@ -3,6 +3,7 @@
 #include "ui/keys.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -147,6 +148,15 @@ KeySource& keyboard() {
 }
 
 void endBySignal(int signal) {
+  // A core limit of 1 byte is below the smallest core there is, so none is
+  // written to a file; the kernel also takes that value, unlike 0, as "no
+  // core" for a core_pattern that pipes cores to a crash handler. Where the
+  // hard limit is 0, 0 it is.
+  rlimit core;
+  if (getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = core.rlim_max < 1 ? core.rlim_max : 1;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   struct sigaction defaultAction;
   std::memset(&defaultAction, 0, sizeof defaultAction);
   defaultAction.sa_handler = SIG_DFL;

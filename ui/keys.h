@@ -169,7 +169,10 @@ void resetTermination();
 constexpr int kSignalExitBase = 128;
 // Ends the process by the signal's default action, as if the signal had
 // never been caught, so that its parent sees how it ended. For the end of a
-// program after a termination request, once its terminal is put back.
+// program after a termination request, once its terminal is put back. No
+// core is dumped, though SIGQUIT's default action would dump one: the
+// program has ended in order by then, and a core of that end would only
+// litter the user's folder (or the system's crash reports).
 [[noreturn]] void endBySignal(int signal);
 
 // --- Key sources ---------------------------------------------------------

@@ -1,7 +1,7 @@
 // Putting a built data set into its folder: the alternating sets of book file
 // names, the user's files left alone, and a folder left exactly as it was
 // when any step fails or the build is killed, also as the build command
-// reports it.
+// reports it and as the real program meets a file-size limit.
 #include "tools/index/data_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -469,6 +471,87 @@ TEST(DataFolder, ABuildKilledAtAnyCallLeavesOneWholeSet) {
     restore(dir, before);
   }
   EXPECT_GT(kills, 4 * kBookTableSize);
+}
+
+// A verse text whose files differ in size: a short Genesis, a longer Exodus
+// and Leviticus of many words, each used once, so that bible.ind is larger
+// than any book file.
+std::vector<std::string> unevenText() {
+  std::vector<std::string> lines;
+  for (int v = 1; v <= 12; ++v)
+    lines.push_back("Gen 1:" + std::to_string(v) + " In the beginning God created the heaven and the earth.");
+  for (int v = 1; v <= 40; ++v)
+    lines.push_back("Ex 1:" + std::to_string(v) + " Now these are the names of the children of Israel.");
+  for (int v = 1; v <= 20; ++v) {
+    std::string line = "Lev 1:" + std::to_string(v);
+    for (int w = 0; w < 20; ++w) {
+      line += " w";
+      for (int n = v * 20 + w, k = 0; k < 3; ++k, n /= 26) line += static_cast<char>('a' + n % 26);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// tolvar-index build over an old set under a file-size limit that a write
+// of the new set runs into: the first book file, a later one, bible.ind.
+// (bible.ofs, 4 bytes a word, is always smaller than bible.ind, so a limit
+// stops bible.ind first; the failing write of bible.ofs is tested through
+// the faulty file system above.) The program says which file it could not
+// write and why, fails, and leaves the folder byte for byte as it was; the
+// next build without the limit works.
+TEST(DataFolder, TheBuildCommandUnderAFileSizeLimitLeavesTheFolderAsItWas) {
+  TempFolder folder;
+  const std::vector<std::string> text = unevenText();
+  std::string input;
+  for (const std::string& line : text) input += line + "\n";
+  writeFile("new.txt", input);
+  // The sizes of the new set's files, in the order the build writes them.
+  std::string error;
+  ASSERT_TRUE(build(text, "sizes", error)) << error;
+  std::vector<std::pair<std::string, std::uintmax_t>> written;
+  std::uintmax_t largestBook = 0;
+  for (int book = 1; book <= kBookTableSize; ++book) {
+    const std::uintmax_t size = fs::file_size(folder.file("sizes/" + bookFileName('b', book)));
+    written.emplace_back(bookFileName('c', book), size);
+    largestBook = std::max(largestBook, size);
+  }
+  written.emplace_back(kIndexTempName, fs::file_size(folder.file("sizes/bible.ind")));
+  ASSERT_GT(written.back().second, largestBook);
+  const std::uintmax_t firstBook = written.front().second;
+  // What a limit stops: the first file written that is larger than it.
+  const auto stoppedAt = [&](std::uintmax_t limit) {
+    for (const auto& [name, size] : written) {
+      if (size > limit) return name;
+    }
+    return std::string();
+  };
+  // Room for the message in the captured standard error, which is limited too.
+  constexpr std::uintmax_t kMessageRoom = 200;
+  ASSERT_GT(firstBook, kMessageRoom);
+  const std::uintmax_t limits[] = {kMessageRoom, firstBook, largestBook};
+  ASSERT_EQ(stoppedAt(limits[0]), "c01");
+  ASSERT_NE(stoppedAt(limits[1]), "c01");
+  ASSERT_EQ(stoppedAt(limits[1]).front(), 'c');
+  ASSERT_EQ(stoppedAt(limits[2]), kIndexTempName);
+
+  const std::string dir = "data";  // in the test's folder, where the program runs
+  prepare(kStarts[1], dir);
+  const Snapshot before = snapshot(dir);
+  for (const std::uintmax_t limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit) + " bytes");
+    const testing::ProgramRun run =
+        testing::runProgram({TOLVAR_INDEX_PROGRAM, "build", "new.txt", dir}, folder.path(),
+                            {.fileSizeLimit = static_cast<std::int64_t>(limit)});
+    EXPECT_EQ(run.status, kBuildFailed) << "-1: ended by a signal; " << run.err;
+    EXPECT_EQ(run.err, "tolvar-index: new.txt: cannot write " + dir + "/" + stoppedAt(limit) + ": " +
+                           std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+  const testing::ProgramRun run =
+      testing::runProgram({TOLVAR_INDEX_PROGRAM, "build", "new.txt", dir}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(decodeAll(dir), decoded(text));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The setup programs run as the installer runs them, by their full path in
 // the folder being installed into, on a small verse text: the report of each
-// step, and the faults that the check, the tidying and the finishing step
-// find and name.
+// step, the index step under a file-size limit, and the faults that the
+// check, the tidying and the finishing step find and name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -51,12 +54,14 @@ class SetupStepsTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(folder); }
 
-  // Runs program in the folder being installed into; what it writes is
+  // Runs program in the folder being installed into (under a file-size
+  // limit of that many bytes when it is not negative); what it writes is
   // captured beside that folder.
-  ProgramRun run(const std::string& program, const std::vector<std::string>& arguments = {}) {
+  ProgramRun run(const std::string& program, const std::vector<std::string>& arguments = {},
+                 std::int64_t fileSizeLimit = -1) {
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return runProgram(command, temp.path(), {.folder = folder});
+    return runProgram(command, temp.path(), {.folder = folder, .fileSizeLimit = fileSizeLimit});
   }
 
   std::string at(const std::string& name) const { return folder + "/" + name; }
@@ -126,6 +131,17 @@ TEST_F(SetupStepsTest, TheIndexStepNamesWhatItCouldNotRead) {
   writeVerseText({kVerses[0], "Gem 1:2 And the earth"});
   expectFault(run(kIndex), "tolvar41: kjv.txt: line 2", "unknown book 'Gem'");
   EXPECT_FALSE(fs::exists(at("bible.ind")));
+}
+
+// Under a file-size limit that the concordance's files run into, the index
+// step says what it could not write and leaves the folder as it was.
+TEST_F(SetupStepsTest, TheIndexStepUnderAFileSizeLimitLeavesTheFolderAsItWas) {
+  writeVerseText(kVerses);
+  // Room for the message in the captured standard error, held to the limit too.
+  constexpr std::int64_t kLimit = 128;
+  expectFault(run(kIndex, {}, kLimit),
+              "tolvar41: kjv.txt: cannot write ./bible.ind.tmp: ", std::strerror(EFBIG));
+  EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kjv.txt"});
 }
 
 // A concordance damaged, or a verse text that no longer matches it.

@@ -1,15 +1,19 @@
 // The help compiler: layout of paragraphs, items and rows, the stored form,
-// the file image, the checks and the command-line tools.
+// the file image, the checks and the command-line tools (also under a
+// file-size limit).
 #include "tools/helpc/help_compiler.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/fixtures.h"
 #include "tests/support/screen_harness.h"
 
 namespace tolvar {
@@ -155,6 +159,35 @@ TEST(HelpCompiler, ReplacesAnOpenHelpFileWithoutTouchingIt) {
   const std::string old((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
   EXPECT_EQ(old, std::string(100, 'o'));
   EXPECT_EQ(std::system("test $(ls -a | grep -c 'out.hlp') -eq 1"), 0);
+}
+
+// Under a file-size limit the help file does not fit in, tolvar-help says it
+// cannot write it and fails, with no temporary file left and an old help
+// file as it was.
+TEST(HelpCompiler, AFileSizeLimitFailsTheWriteAndLeavesTheOldFile) {
+  const testing::TempFolder folder;
+  std::filesystem::create_directory("capture");  // the program's captured output
+  // Room for the message in the captured standard error, held to the limit
+  // too; far less than the help file.
+  constexpr std::int64_t kLimit = 256;
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "over an old help file" : "a new help file");
+    if (old) testing::writeFile("out.hlp", std::string_view("the old help file"));
+    const testing::ProgramRun run = testing::runProgram({TOLVAR_HELP_COMPILER, TOLVAR_HELP_SOURCE, "out.hlp"},
+                                                        folder.file("capture"), {.fileSizeLimit = kLimit});
+    EXPECT_EQ(run.status, 2) << "-1: ended by a signal";
+    EXPECT_EQ(run.err, "tolvar-help: cannot write out.hlp\n");
+    const std::vector<std::string> left =
+        old ? std::vector<std::string>{"capture", "out.hlp"} : std::vector<std::string>{"capture"};
+    EXPECT_EQ(testing::namesIn("."), left);
+    if (old) {
+      EXPECT_EQ(readText("out.hlp"), "the old help file");
+    }
+  }
+  const testing::ProgramRun run =
+      testing::runProgram({TOLVAR_HELP_COMPILER, TOLVAR_HELP_SOURCE, "out.hlp"}, folder.file("capture"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(readText("out.hlp").size(), static_cast<std::size_t>(kLimit));
 }
 
 #ifdef TOLVAR_PALETTE_WRITER

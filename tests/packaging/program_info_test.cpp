@@ -1,9 +1,15 @@
 // Every program's answers to --help and --version: the usage on standard
 // output naming each command and option, the one version of the project,
-// exit status 0, and a failed write (to /dev/full) reported with a non-zero
-// exit status. The manual pages render without a warning.
+// exit status 0, and a failed write (to /dev/full, past a file-size limit)
+// reported with a non-zero exit status. The manual pages render without a
+// warning.
+#include "core/program_info.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +79,28 @@ TEST(ProgramInfo, EveryProgramAnswersHelpAndVersionAndChecksTheWrite) {
       EXPECT_NE(full.status, -1) << option << ": ended by a signal";
       EXPECT_NE(full.err.find("cannot write"), std::string::npos) << option << ": " << full.err;
     }
+  }
+}
+
+// Under a file-size limit that the usage does not fit in, the write of
+// --help fails like any other: the program says so and ends with the status
+// of a failed write instead of being ended by SIGXFSZ.
+TEST(ProgramInfo, EveryProgramReportsAWritePastTheFileSizeLimit) {
+  TempFolder folder;
+  // Below every usage text, above every message (the captured standard
+  // error is held to the limit too).
+  constexpr std::int64_t kLimit = 128;
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.path);
+    const ProgramRun whole = runProgram({p.path, "--help"}, folder.path(), {.input = "/dev/null"});
+    ASSERT_GT(static_cast<std::int64_t>(whole.out.size()), kLimit);
+    const ProgramRun limited =
+        runProgram({p.path, "--help"}, folder.path(), {.input = "/dev/null", .fileSizeLimit = kLimit});
+    EXPECT_EQ(limited.status, kInfoWriteFailed) << "-1: ended by a signal";
+    EXPECT_NE(
+        limited.err.find(std::string(": cannot write to standard output: ") + std::strerror(EFBIG) + "\n"),
+        std::string::npos)
+        << limited.err;
   }
 }
 

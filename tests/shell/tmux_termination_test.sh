@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# tmux_termination_test.sh TOLVAR: tolvar in a real terminal ended by a
-# signal or a hang-up instead of by its own keys. SIGTERM at the main menu,
-# SIGINT at the Quit question and SIGTERM in the middle of an Output run on
-# the screen (which waits between its verses) each end the program through
-# its tear-down: it goes away, the pane's shell sees it ended by that signal
-# and the terminal is back in its normal mode. Closing the terminal (tmux
-# kill-session, a hang-up) leaves no tolvar behind, and it too ends by the
-# signal, SIGHUP; a hang-up while the editor holds unsaved edits leaves the
-# edited file on disk. Exits 77 (skipped) without tmux or without the data set
-# (TOLVAR_KJV_DIR).
+# tmux_termination_test.sh TOLVAR TOLVAR_INDEX: tolvar in a real terminal
+# ended by a signal or a hang-up instead of by its own keys. SIGTERM at the
+# main menu, SIGINT at the Quit question and SIGTERM in the middle of an
+# Output run on the screen (which waits between its verses) each end the
+# program through its tear-down: it goes away, the pane's shell sees it
+# ended by that signal and the terminal is back in its normal mode. So does
+# SIGQUIT with a changed file open in the editor and a changed note open:
+# the file is written back, the note stored (tolvar-index prints it), and
+# no core is dumped. Closing the terminal (tmux kill-session, a hang-up)
+# leaves no tolvar behind, and it too ends by the signal, SIGHUP; a hang-up
+# while the editor holds unsaved edits leaves the edited file on disk. Exits
+# 77 (skipped) without tmux or without the data set (TOLVAR_KJV_DIR).
 set -u
 bin=$1
+index=$2
 sock="tolvar-termination-test-$$"
 source "$(dirname "$0")/../support/tmux_session.sh"
 
@@ -19,11 +22,11 @@ menu_line="Find Search Next Previous Combined Mode Help Bookmark Output Editor D
 # tmux server, and a session started while it goes down could be lost.
 tm new-session -d -s keep -x 80 -y 25 "exec sleep 600"
 
-# Starts tolvar in the pane; when it ends the pane shows its exit code and
-# the terminal's mode.
+# Starts tolvar in the pane, after the shell commands $1 when given; when it
+# ends the pane shows its exit code and the terminal's mode.
 start_checked() {
   tm new-session -d -s t -x 80 -y 25 \
-    "cd '$work' && TERM=xterm-256color '$bin'; echo \"tolvar ended with \$?\";
+    "cd '$work' && ${1:-} TERM=xterm-256color '$bin'; echo \"tolvar ended with \$?\";
      if stty -a | tr ' ;' '\n\n' | grep -qxE -- '-icanon|-echo'; then echo 'terminal raw'; else echo 'terminal normal'; fi;
      exec sleep 60"
 }
@@ -91,6 +94,41 @@ keys C
 keys S
 expect "Cease Slower Faster Quit"
 signal_and_check TERM 15
+
+# SIGQUIT (only kill sends it: Ctrl-\ is a key in raw mode) while a file
+# with unsaved edits is open in the editor and a new note with its text is
+# open in the notes menu. Core dumps are allowed as far as they can be: a
+# core would be written into the working folder.
+start_checked "ulimit -c unlimited 2>/dev/null;"
+expect "$menu_line"
+keys E
+expect "File to edit"
+keys -l quitdraft
+keys Enter
+expect "File does not exist, create"
+keys y
+expect "(Esc) <Shift>F2=Save"
+keys -l "edited before SIGQUIT"
+expect "edited before SIGQUIT"
+keys Escape
+expect "$menu_line"
+[ -s "$work/quitdraft.DOC" ] && fail "quitdraft.DOC was written before SIGQUIT"
+keys D
+expect "<Esc> Create Edit Delete Attach Notes Verse List Find Help"
+keys C
+expect "Subject of note"
+keys -l Patience
+keys Enter
+keys -l "Let patience have her perfect work"
+expect "Let patience have her perfect work"
+signal_and_check QUIT 3
+[ "$(cat "$work/quitdraft.DOC" 2>/dev/null)" = "edited before SIGQUIT" ] ||
+  fail "after SIGQUIT quitdraft.DOC holds '$(cat "$work/quitdraft.DOC" 2>/dev/null)'"
+printed=$(cd "$work" && "$index" notes .) || fail "tolvar-index notes failed after SIGQUIT: $printed"
+echo "$printed" | grep -qF "Patience" || fail "the note is not stored after SIGQUIT: $printed"
+echo "$printed" | grep -qF "Let patience have her perfect work" ||
+  fail "the note's text is not stored after SIGQUIT: $printed"
+ls "$work" | grep -q '^core' && fail "SIGQUIT left a core: $(ls "$work")"
 
 # A hang-up: the pane's shell ignores SIGHUP, so that it outlives the closed
 # terminal and writes down how tolvar ended.

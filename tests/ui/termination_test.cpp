@@ -3,9 +3,14 @@
 // stay unread, every dialog ends (a yes/no question with No), and a loop
 // that ignores Esc reaches the termination fallback.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -172,6 +177,34 @@ TEST(Termination, FallbackRunsAfterTheLimitInALoopThatIgnoresEsc) {
     EXPECT_EQ(callsAt, (std::vector<int>{kMaxKeysAfterTermination, 2 * kMaxKeysAfterTermination}))
         << reader.name;
     EXPECT_EQ(h.keysLeft(), 3) << reader.name;
+  }
+}
+
+// The end by the signal after a termination request, in a child with core
+// dumps allowed as far as they can be: the parent sees the child ended by
+// that signal, and a signal whose default action dumps core (SIGQUIT) leaves
+// no core, since the program had ended in order by then.
+TEST(Termination, EndBySignalEndsByItWithoutACoreDump) {
+  for (const int signal : {SIGQUIT, SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScreenHarness h;  // the temporary folder, where a core would be written
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit core;
+      if (getrlimit(RLIMIT_CORE, &core) == 0) {
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+      }
+      endBySignal(signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(WCOREDUMP(status)) << "a core was dumped";
+    for (const auto& entry : std::filesystem::directory_iterator(h.folder()))
+      ADD_FAILURE() << "left in the folder: " << entry.path();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/file_rewrite.h"
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/helpc/help_compiler.h"
 
@@ -43,6 +44,7 @@ void show(const tolvar::CompiledHelp& help) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-help", kUsage)) return *answered;
   const bool showOnly = argc == 3 && std::string(argv[1]) == "--show";
   if (argc != 3) {

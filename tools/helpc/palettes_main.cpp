@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file_rewrite.h"
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "ui/palette.h"
 
@@ -31,6 +32,7 @@ bool writePalette(const std::string& path, bool monochrome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, "tolvar-palettes", kUsage))
     return *answered;
   if (argc != 2) {

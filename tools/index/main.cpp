@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/index/build_command.h"
 #include "tools/index/kjv_command.h"
@@ -52,6 +53,9 @@ int kjv(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A build under a file-size limit then fails and puts the folder back
+  // instead of being ended part way with its new files left behind.
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, kProgram, kUsage)) return *answered;
   if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return build(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "kjv") == 0) return kjv(argc, argv);

@@ -1,6 +1,7 @@
 // proctime-empty: a program that does nothing, linked as tolvar-index is, so
 // that a timing shows what starting and ending such a program costs. Like
 // every program of tolvar it answers --help and --version.
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every program of tolvar does, so that its start costs what theirs do.
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, "proctime-empty", kUsage))
     return *answered;
   return 0;

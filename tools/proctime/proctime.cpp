@@ -17,9 +17,10 @@
 //
 // Prints one line per command, in the order given:
 //   median=<ms> min=<ms> max=<ms> runs=<n> status=<exit status of the untimed run>
-// Exit status 0; 2 for a usage error or a program that could not be
-// started or was killed by a signal.
+// Exit status 0; 2 for a usage error, a program that could not be started
+// or was killed by a signal, or a SAVE that could not be written.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/proctime/timer_support.h"
 
@@ -73,10 +75,11 @@ double millisecondsSince(const timespec& start) {
   return double(now.tv_sec - start.tv_sec) * 1e3 + double(now.tv_nsec - start.tv_nsec) / 1e6;
 }
 
-// One run of the command; its output goes to saveFd when that is open.
-// Returns the time in milliseconds, or a negative number if the program
-// could not be started; status gets the wait status.
-double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int& status) {
+// One run of the command; its output goes to saveFd when that is open
+// (saveError gets the error of a write that failed, after which the rest is
+// only drained). Returns the time in milliseconds, or a negative number if
+// the program could not be started; status gets the wait status.
+double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int& status, int& saveError) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   int inputFd = c.inputFd >= 0 ? c.inputFd : nullFd;
@@ -86,6 +89,15 @@ double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int
   posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, nullFd, 2);
+  // The program starts with the default action for SIGXFSZ, which proctime
+  // ignores (core/file_size_limit.h).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv;
   for (std::string& a : c.args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -93,8 +105,9 @@ double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int
   timespec start;
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, c.program.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, c.program.c_str(), &actions, &attributes, argv.data(), environ);
   ::close(pipeFds[1]);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     ::close(pipeFds[0]);
     posix_spawn_file_actions_destroy(&actions);
@@ -104,12 +117,15 @@ double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int
     ssize_t n = ::read(pipeFds[0], drain.data(), drain.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (saveFd >= 0) {
-      for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::write(saveFd, drain.data() + done, static_cast<std::size_t>(n - done));
-        if (w <= 0) break;
-        done += w;
+    for (ssize_t done = 0; saveFd >= 0 && done < n;) {
+      const ssize_t w = ::write(saveFd, drain.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        saveError = w < 0 ? errno : EIO;
+        saveFd = -1;
+        break;
       }
+      done += w;
     }
   }
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -185,10 +201,15 @@ int runProctime(int argc, char** argv) {
       }
     }
     int status = 0;
-    double t = runOnce(c, nullFd, saveFd, drain, status);
-    if (saveFd >= 0) ::close(saveFd);
+    int saveError = 0;
+    double t = runOnce(c, nullFd, saveFd, drain, status, saveError);
+    if (saveFd >= 0 && ::close(saveFd) != 0 && saveError == 0) saveError = errno;
     if (t < 0 || !WIFEXITED(status)) {
       std::fprintf(stderr, "proctime: %s could not be started or was killed\n", c.program.c_str());
+      return kExitError;
+    }
+    if (saveError != 0) {
+      std::fprintf(stderr, "proctime: cannot write %s: %s\n", c.save.c_str(), std::strerror(saveError));
       return kExitError;
     }
     c.status = WEXITSTATUS(status);
@@ -197,7 +218,8 @@ int runProctime(int argc, char** argv) {
   for (int round = 0; round < runs; ++round) {
     for (Command& c : commands) {
       int status = 0;
-      double t = runOnce(c, nullFd, -1, drain, status);
+      int saveError = 0;
+      double t = runOnce(c, nullFd, -1, drain, status, saveError);
       if (t < 0 || !WIFEXITED(status)) {
         std::fprintf(stderr, "proctime: %s could not be started or was killed\n", c.program.c_str());
         return kExitError;
@@ -215,4 +237,7 @@ int runProctime(int argc, char** argv) {
 
 }  // namespace tolvar
 
-int main(int argc, char** argv) { return tolvar::runProctime(argc, argv); }
+int main(int argc, char** argv) {
+  tolvar::ignoreFileSizeSignal();
+  return tolvar::runProctime(argc, argv);
+}

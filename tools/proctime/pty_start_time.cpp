@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "core/descriptor.h"
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/proctime/timer_support.h"
 
@@ -232,9 +233,15 @@ double runOnce(Command& c, const Settings& settings, char** environment, std::ve
   posix_spawn_file_actions_addopen(&actions, 0, slaveName.c_str(), O_RDWR, 0);
   posix_spawn_file_actions_adddup2(&actions, 0, 1);
   posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  // A session of its own, and the default action for SIGXFSZ, which
+  // proctime-pty ignores (core/file_size_limit.h).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv;
   for (std::string& a : c.args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -311,9 +318,11 @@ double runOnce(Command& c, const Settings& settings, char** environment, std::ve
   if (untimed) c.screenBytes = output.size();
   if (untimed && !c.save.empty()) {
     std::FILE* f = std::fopen(c.save.c_str(), "wb");
-    const bool written = f != nullptr && std::fwrite(output.data(), 1, output.size(), f) == output.size();
-    if (f == nullptr || std::fclose(f) != 0 || !written) {
-      std::fprintf(stderr, "proctime-pty: cannot write %s\n", c.save.c_str());
+    int error = f == nullptr ? errno : 0;
+    if (f != nullptr && std::fwrite(output.data(), 1, output.size(), f) != output.size()) error = errno;
+    if (f != nullptr && std::fclose(f) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      std::fprintf(stderr, "proctime-pty: cannot write %s: %s\n", c.save.c_str(), std::strerror(error));
       elapsed = -1;
     }
   }
@@ -407,4 +416,7 @@ int runPtyTime(int argc, char** argv) {
 
 }  // namespace tolvar
 
-int main(int argc, char** argv) { return tolvar::runPtyTime(argc, argv); }
+int main(int argc, char** argv) {
+  tolvar::ignoreFileSizeSignal();
+  return tolvar::runPtyTime(argc, argv);
+}

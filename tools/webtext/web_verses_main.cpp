@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/webtext/web_verses.h"
 
@@ -55,6 +56,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvar::ignoreFileSizeSignal();
   if (const auto answered = tolvar::answerFirstArgument(argc, argv, kProgram, kUsage)) return *answered;
   if (argc != 1) {
     std::fputs(kUsage, stderr);

@@ -33,9 +33,11 @@ namespace {
 
 // Bytes read from the terminal at a time.
 constexpr std::size_t kReadChunk = 256;
-// The signals that ask the program to end: a hang-up, kill's default and an
-// interrupt (in raw mode Ctrl-C is a key, so SIGINT only comes from kill).
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that ask the program to end: a hang-up, kill's default, an
+// interrupt and a quit (in raw mode Ctrl-C and Ctrl-\ are keys, so SIGINT
+// and SIGQUIT only come from kill). SIGQUIT is a request to end like the
+// others, not a request for a core: what the user has written is saved first.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kTerminationSignalCount = std::size(kTerminationSignals);
 
 constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
@@ -533,8 +535,8 @@ void TerminalDisplay::suspend() {
   setMouseReporting(false);
   // The terminal as the other program expects it: cursor shown, normal
   // screen, the modes found at start. The signal handlers stay: a hang-up
-  // or SIGTERM meanwhile asks this program to end once it has the terminal
-  // back, and SIGWINCH makes it redraw at the new size.
+  // or another termination signal meanwhile asks this program to end once
+  // it has the terminal back, and SIGWINCH makes it redraw at the new size.
   attrset(A_NORMAL);
   curs_set(1);
   endwin();

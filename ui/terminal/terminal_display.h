@@ -7,13 +7,14 @@
 // clicks when asked, shows a message (word-wrapped to the terminal's width)
 // while the terminal is smaller than 80x25 and redraws after a resize.
 //
-// SIGHUP, SIGTERM and SIGINT do not end the program where it stands: their
-// handlers only request termination (ui/keys.h), a wait for input returns as
-// soon as one arrives, and so does the wait after the terminal has gone (end
-// of input or a read error counts as a hang-up). The key loops then end, the
-// program tears down in order, and its entry restores the terminal and ends
-// by the signal. The terminal is put back on every way out: destruction,
-// restoreTerminal and exit; the signal handlers themselves touch nothing.
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT do not end the program where it
+// stands: their handlers only request termination (ui/keys.h), a wait for
+// input returns as soon as one arrives, and so does the wait after the
+// terminal has gone (end of input or a read error counts as a hang-up). The
+// key loops then end, the program tears down in order, and its entry
+// restores the terminal and ends by the signal. The terminal is put back on
+// every way out: destruction, restoreTerminal and exit; the signal handlers
+// themselves touch nothing.
 #pragma once
 
 #include <memory>
