@@ -162,7 +162,7 @@ TEST(HelpCompiler, ReplacesAnOpenHelpFileWithoutTouchingIt) {
 }
 
 // Under a file-size limit the help file does not fit in, tolvar-help says it
-// cannot write it and fails, with no temporary file left and an old help
+// cannot write it and why, and fails, with no temporary file left and an old help
 // file as it was.
 TEST(HelpCompiler, AFileSizeLimitFailsTheWriteAndLeavesTheOldFile) {
   const testing::TempFolder folder;
@@ -176,7 +176,7 @@ TEST(HelpCompiler, AFileSizeLimitFailsTheWriteAndLeavesTheOldFile) {
     const testing::ProgramRun run = testing::runProgram({TOLVAR_HELP_COMPILER, TOLVAR_HELP_SOURCE, "out.hlp"},
                                                         folder.file("capture"), {.fileSizeLimit = kLimit});
     EXPECT_EQ(run.status, 2) << "-1: ended by a signal";
-    EXPECT_EQ(run.err, "tolvar-help: cannot write out.hlp\n");
+    EXPECT_EQ(run.err, "tolvar-help: cannot write out.hlp: File too large\n");
     const std::vector<std::string> left =
         old ? std::vector<std::string>{"capture", "out.hlp"} : std::vector<std::string>{"capture"};
     EXPECT_EQ(testing::namesIn("."), left);
