@@ -15,24 +15,27 @@
 
 namespace tolvar {
 
-std::string rewriteTemporaryName(const std::string& path) {
+std::string unguessableLetters(std::size_t count) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   constexpr std::size_t kLetterCount = sizeof kLetters - 1;
   // Drawn from the system's random source, so that a name tells nothing of
   // the next. Should it fail, a generator seeded from the clock and the
-  // process stands in: the name is still created exclusively.
-  unsigned char drawn[kRewriteRandomLength];
-  if (::getrandom(drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) {
+  // process stands in: the names are still created exclusively.
+  std::string drawn(count, '\0');
+  if (count > 0 && ::getrandom(drawn.data(), count, 0) != static_cast<ssize_t>(count)) {
     static std::mt19937_64 fallback(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(::getpid()) << 32));
-    for (unsigned char& byte : drawn) byte = static_cast<unsigned char>(fallback());
+    for (char& byte : drawn) byte = static_cast<char>(fallback());
   }
-  std::string name = path + kRewriteTemporarySuffix;
   // 256 is not a multiple of 62, so the first letters come a little more
   // often; the name stays far beyond guessing.
-  for (const unsigned char byte : drawn) name += kLetters[byte % kLetterCount];
-  return name;
+  for (char& c : drawn) c = kLetters[static_cast<unsigned char>(c) % kLetterCount];
+  return drawn;
+}
+
+std::string rewriteTemporaryName(const std::string& path) {
+  return path + kRewriteTemporarySuffix + unguessableLetters(kRewriteRandomLength);
 }
 
 namespace {

@@ -46,6 +46,10 @@ class [[nodiscard]] RewriteResult {
   int error_;
 };
 
+// count letters and digits drawn from the system's random source: the part
+// of a temporary file's name that no one can guess.
+std::string unguessableLetters(std::size_t count);
+
 // A fresh temporary name for path: path, the suffix and random characters.
 std::string rewriteTemporaryName(const std::string& path);
 

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/concordance.h"
+#include "core/file_rewrite.h"
 #include "core/word_offsets.h"
 #include "tests/fixtures/fixtures.h"
 #include "tools/index/build_command.h"
@@ -197,8 +199,32 @@ TEST(DataFolder, NamesTakenInTheFolderAreAvoided) {
   EXPECT_EQ(readFile("c17"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(snapshot(".")["bible.ind.tmp"], "mine too");
   EXPECT_FALSE(fs::exists("b01"));
-  EXPECT_FALSE(fs::exists("bible.ind.tmp1"));
+  for (const auto& [name, bytes] : snapshot("."))
+    EXPECT_TRUE(name == "bible.ind.tmp" || name.rfind("bible.ind.tmp", 0) != 0) << name << " left";
   EXPECT_EQ(decodeAll("."), decoded(kNewText));
+}
+
+// The temporary names cannot be guessed: files put under every name of the
+// form "bible.ind.tmp", "bible.ind.tmp1", ... "bible.ofs.tmp99" neither stop
+// a build nor are touched by it, and nothing of the build is left.
+TEST(DataFolder, PlantedTemporaryNamesDoNotStopABuild) {
+  TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(build(kOldText, ".", error)) << error;
+  for (const char* base : {kIndexTempName, kWordOffsetsTempName}) {
+    for (int k = 0; k < kMaxIndexTempNames; ++k)
+      writeFile(std::string(base) + (k == 0 ? "" : std::to_string(k)), std::string_view("planted"));
+  }
+  const Snapshot planted = snapshot(".");
+  ASSERT_TRUE(build(kNewText, ".", error)) << error;
+  const Snapshot after = snapshot(".");
+  for (const auto& [name, bytes] : after) {
+    if (name.rfind("bible.", 0) == 0 && name.find(".tmp") != std::string::npos) {
+      ASSERT_EQ(planted.count(name), 1u) << name << " left by the build";
+      EXPECT_EQ(bytes, "planted") << name;
+    }
+  }
+  EXPECT_EQ(listedBooks(".").front(), "c01");
 }
 
 TEST(DataFolder, ADamagedBibleIndIsReplacedAndNothingElseRemoved) {
@@ -544,8 +570,13 @@ TEST(DataFolder, TheBuildCommandUnderAFileSizeLimitLeavesTheFolderAsItWas) {
         testing::runProgram({TOLVAR_INDEX_PROGRAM, "build", "new.txt", dir}, folder.path(),
                             {.fileSizeLimit = static_cast<std::int64_t>(limit)});
     EXPECT_EQ(run.status, kBuildFailed) << "-1: ended by a signal; " << run.err;
-    EXPECT_EQ(run.err, "tolvar-index: new.txt: cannot write " + dir + "/" + stoppedAt(limit) + ": " +
-                           std::strerror(EFBIG) + "\n");
+    // The temporary bible.ind has random letters after its name.
+    const std::string name = stoppedAt(limit);
+    const std::string drawn =
+        name == kIndexTempName ? "[A-Za-z0-9]{" + std::to_string(kRewriteRandomLength) + "}" : "";
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("tolvar-index: new\\.txt: cannot write " + dir + "/" +
+                                                     name + drawn + ": " + std::strerror(EFBIG) + "\n")))
+        << run.err;
     EXPECT_EQ(snapshot(dir), before);
   }
   const testing::ProgramRun run =

@@ -99,7 +99,7 @@ TEST(Indexer, WritesTheSameBytesForTheSameText) {
   }
   // No temporary files are left behind.
   for (auto& e : std::filesystem::directory_iterator("one")) {
-    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("one"), {}), 68);
 }

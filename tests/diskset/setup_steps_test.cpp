@@ -139,8 +139,8 @@ TEST_F(SetupStepsTest, TheIndexStepUnderAFileSizeLimitLeavesTheFolderAsItWas) {
   writeVerseText(kVerses);
   // Room for the message in the captured standard error, held to the limit too.
   constexpr std::int64_t kLimit = 128;
-  expectFault(run(kIndex, {}, kLimit),
-              "tolvar41: kjv.txt: cannot write ./bible.ind.tmp: ", std::strerror(EFBIG));
+  expectFault(run(kIndex, {}, kLimit), "tolvar41: kjv.txt: cannot write ./bible.ind.tmp",
+              std::strerror(EFBIG));
   EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kjv.txt"});
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/byte_order.h"
 #include "core/concordance.h"
+#include "core/file_rewrite.h"
 #include "core/os_file.h"
 #include "core/word_offsets.h"
 #include "core/word_table.h"
@@ -128,15 +129,14 @@ bool readBookFileList(const std::string& path, std::vector<std::string>& names, 
   return true;
 }
 
-// The first of base, base1, base2, ... that nothing in the folder has;
-// false when the first kMaxIndexTempNames are all taken.
+// base and random letters, a name that nothing in the folder has; false
+// when kMaxIndexTempNames drawn in turn are all taken.
 bool freeName(const std::set<std::string>& taken, const std::string& base, std::string& name) {
-  name = base;
-  for (int k = 1; taken.count(name) != 0; ++k) {
-    if (k == kMaxIndexTempNames) return false;
-    name = base + std::to_string(k);
+  for (int k = 0; k < kMaxIndexTempNames; ++k) {
+    name = base + unguessableLetters(kRewriteRandomLength);
+    if (taken.count(name) == 0) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 //      folder take turns between "b" and "c". Each file is created (never an
 //      existing one opened), written, synced and closed.
 //   2. The new bible.ind, which lists these names, is written the same way
-//      as "bible.ind.tmp" (or "bible.ind.tmp1", ... when that name is taken),
-//      and its companion bible.ofs, the offsets of its vocabulary entries
-//      (core/word_offsets.h has the format), as "bible.ofs.tmp" (or
-//      "bible.ofs.tmp1", ...).
+//      under a name of its own, "bible.ind.tmp" and random letters and
+//      digits ("bible.ind.tmpq3ZxT0aLmB7e"), and its companion bible.ofs, the
+//      offsets of its vocabulary entries (core/word_offsets.h has the
+//      format), as "bible.ofs.tmp" and random letters and digits.
 //   3. The folder is synced, then the temporary bible.ind is renamed to
 //      bible.ind: the single switch from the old set to the new one.
 //   4. The temporary bible.ofs is renamed to bible.ofs, the folder is synced
@@ -51,10 +51,12 @@ namespace tolvar {
 
 // The first letters of the sets of book file names, in the order tried.
 constexpr std::string_view kBookFileSets = "bcdefghijklmnopqrstuvwxyz";
-// The name bible.ind is written under before the switch; a digit is added
-// (1, 2, ...) when something in the folder has that name.
+// The names bible.ind is written under before the switch and bible.ofs
+// before it is renamed into place begin with these, followed by
+// kRewriteRandomLength random letters and digits (core/file_rewrite.h), so
+// that no one can guess them; a name that something in the folder has is
+// drawn again, at most kMaxIndexTempNames times.
 constexpr const char* kIndexTempName = "bible.ind.tmp";
-// The name bible.ofs is written under before it is renamed into place.
 constexpr const char* kWordOffsetsTempName = "bible.ofs.tmp";
 constexpr int kMaxIndexTempNames = 100;
 
