@@ -378,7 +378,7 @@ TEST(NotesCommand, NotesInUseByAnotherHolderAreReportedAndALaterDataTriesAgain) 
     ASSERT_TRUE(other->openStore("."));
   }
   EXPECT_FALSE(s.menu("D"));
-  EXPECT_TRUE(s.screen().contains("The notes are in use by another tolvar")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("The notes are in use by another program")) << s.screen().dump();
   EXPECT_FALSE(s.menu("D<Space>"));
   EXPECT_EQ(s->userDatabase, nullptr);
   other.reset();
