@@ -18,6 +18,12 @@ namespace {
 constexpr char kDosSeparator = '\\';
 constexpr char kDriveVariablePrefix[] = "TOLVAR_DRIVE_";
 constexpr char kBuiltInSource[] = "a:\\";
+// What shownFolder puts for what the screen cannot show, and before the end
+// of a folder too long for its line.
+constexpr char kUnshownCharacter = '?';
+constexpr std::string_view kCutMark = "...";
+constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kDeleteCharacter = 0x7F;
 
 bool sameFile(const char* a, const char* b) {
   struct stat sa;
@@ -171,6 +177,24 @@ MappedPath mapPath(std::string_view normalised, const DriveSettings& settings) {
   mapped.ok = true;
   mapped.folder = tidyFolder(joined(base, path));
   return mapped;
+}
+
+std::string shownFolder(std::string_view folder, std::size_t width) {
+  if (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  std::string shown;
+  for (std::size_t at = 0; at < folder.size();) {
+    const DecodedCharacter character = decodeUtf8At(folder, at);
+    const bool printable = character.length != 0 && character.codePoint >= kFirstPrintable &&
+                           character.codePoint != kDeleteCharacter;
+    const int code = printable ? unicodeToCp437Text(character.codePoint) : -1;
+    shown += code < 0 ? kUnshownCharacter : static_cast<char>(code);
+    at += character.length == 0 ? 1 : character.length;
+  }
+  if (shown.size() <= width) return shown;
+  if (width <= kCutMark.size()) return shown.substr(shown.size() - width);
+  std::string_view end = std::string_view(shown).substr(shown.size() - (width - kCutMark.size()));
+  if (const std::size_t slash = end.find('/'); slash != std::string_view::npos) end.remove_prefix(slash);
+  return std::string(kCutMark) + std::string(end);
 }
 
 }  // namespace tolvar::installer

@@ -71,4 +71,13 @@ struct MappedPath {
 // no folder and for "~name" of a user that does not exist.
 MappedPath mapPath(std::string_view normalised, const DriveSettings& settings);
 
+// A folder (in UTF-8, as mapPath gives it) as a screen line names it, in at
+// most `width` cells: in the PC character set, a character that it lacks, a
+// control character and a byte that is not UTF-8 each shown as "?"; without
+// its final "/" (the root stays "/"). A longer one keeps its end, where the
+// folder is told apart, after "...": from a "/" on when one is there, so
+// that its folders show whole ("/home/ann/bible/TOLVAR/" in 16 cells is
+// ".../bible/TOLVAR").
+std::string shownFolder(std::string_view folder, std::size_t width);
+
 }  // namespace tolvar::installer

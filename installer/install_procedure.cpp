@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint8_t kMainColour = 0;
 constexpr char kBanner[] = "tolvar installation program ";
 constexpr char kHelpMessage[] = "My address is in gorlith.doc on Disk1 if you need help";
+// Before the folder that the destination stands for.
+constexpr char kInstallingInto[] = "Installing into ";
 constexpr int kDiskNumberWidth = 2;
 
 bool endsWith(const std::string& text, std::string_view end) {
@@ -74,6 +76,10 @@ bool InstallProcedure::askDestination() {
   const MappedPath mapped = mapPath(normalised, drives_);
   if (!mapped.ok) return fatal(mapped.error);
   destinationFolder_ = mapped.folder;
+  // What "C:\TOLVAR" stands for on this computer, named before anything
+  // happens there: a line of the window, its end kept when it is too long.
+  const std::size_t room = static_cast<std::size_t>(mainWindow_->width()) - (std::size(kInstallingInto) - 1);
+  writeLine(kInstallingInto + shownFolder(destinationFolder_, room));
   return true;
 }
 
@@ -92,7 +98,6 @@ bool InstallProcedure::enterDestination() {
   // Copying into whatever folder happens to be current instead would put
   // the files where the user did not ask for them.
   if (!system_.changeFolder(folder)) return fatal("Unable to make the folder to install to");
-  lineBreak();
   return true;
 }
 

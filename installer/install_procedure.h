@@ -2,7 +2,8 @@
 //
 //  1. The main window (the whole screen, framed) and the banner.
 //  2. "Path to install to" (default C:\TOLVAR), normalised and mapped onto a
-//     folder (install_paths.h).
+//     folder (install_paths.h), which the main window names: "Installing
+//     into /home/ann/TOLVAR".
 //  3. At least kMinimumFreeBytes free on the file system that holds it.
 //  4. The folder is made (one level) and made the current folder.
 //  5. "Path to install from" (default a:\, the folder the installer was

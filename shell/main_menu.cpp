@@ -87,7 +87,8 @@ void Shell::dataMenu() {
     const StatusScope wait("Please Wait ...");
     auto opened = std::make_unique<UserDatabase>(notesHost);
     // The store has shown why it is not available; nothing is kept, so the
-    // next D tries again (another tolvar may have ended meanwhile).
+    // next D tries again (the program that held the notes may have ended
+    // meanwhile).
     if (!opened->available()) return;
     userDatabase = std::move(opened);
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing tolvar need.
-# Only what is missing is installed; run as root or with sudo available.
+# Only what is missing is installed, and only then does it say so, naming the
+# packages; run as root or with sudo available.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
       libbenchmark-dev bible-kjv tmux clang-format nlohmann-json3-dev groff-base)
@@ -9,6 +10,7 @@ for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing packages: ${missing[*]}..."
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

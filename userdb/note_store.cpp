@@ -136,7 +136,7 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
         missing.push_back(name);
         return true;
       case HeapOpen::inUse:
-        notice().message("The notes are in use by another tolvar");
+        notice().message("The notes are in use by another program");
         state_ = StoreState::inUse;
         return false;
       case HeapOpen::badReserve:

@@ -104,7 +104,7 @@ enum class StoreState {
   closed,      // not opened yet, or closed
   open,        // usable
   notCreated,  // a file could not be opened or created
-  inUse,       // another tolvar holds the files
+  inUse,       // another program (a tolvar, tolvar-index notes) holds the files
   damaged,     // a file breaks the invariants
   failed,      // a read or write of the files failed
 };
@@ -134,7 +134,7 @@ class NoteStore {
   // tolvar.dat, creating the missing ones (readWrite), and checks them. A
   // change left unfinished in the journal is undone first, whatever the
   // access. On failure shows one message ("Fatal error: workfile not
-  // created", "The notes are in use by another tolvar", "The notes database
+  // created", "The notes are in use by another program", "The notes database
   // is damaged: <file>", or "The notes could not be repaired: <reason>" when
   // an unfinished change cannot be undone), closes what it opened without
   // writing to it, and returns false. readOnly never creates a file: a folder

@@ -1,12 +1,18 @@
-// Verse references: order, book tables, formatting, parsing typed references,
-// and the command line of the main program.
+// Verse references: order, book tables, formatting, parsing typed references
+// (and what the help text and the manual say of them), and the command line
+// of the main program.
 #include "core/verse_ref.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/startup.h"
@@ -142,6 +148,156 @@ TEST(VerseRef, CommonAbbreviationsKeepTheTable) {
   EXPECT_EQ(bookByCommonAbbreviation("zzz"), 0);
   EXPECT_EQ(bookByCommonAbbreviation(""), 0);
   EXPECT_EQ(bookByAbbreviation("Ps"), 0);  // the table itself is unchanged
+}
+
+// What the help topic "Reference Input" (help/texts/help.txt) or the
+// manual's "Typing a verse" (docs/manual.txt) says, its lines run together:
+// each line's leading spaces (and a help row's "|") and its end become one
+// space; the spaces inside a line stay as they are.
+enum class Document { help, manual };
+
+std::string documentText(Document document) {
+  const bool help = document == Document::help;
+  std::ifstream in(help ? TOLVAR_HELP_SOURCE : TOLVAR_MANUAL, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string_view start = help ? "%topic Reference Input\n" : "\nTyping a verse\n";
+  const std::string_view end = help ? "\n%topic " : "\n4. Searching\n";
+  const std::size_t from = whole.find(start);
+  if (from == std::string::npos) return "";
+  const std::size_t first = from + start.size();
+  const std::size_t to = whole.find(end, first);
+  const std::string part = whole.substr(first, to == std::string::npos ? to : to - first);
+  std::string text;
+  std::size_t at = 0;
+  while (at < part.size()) {
+    std::size_t lineEnd = part.find('\n', at);
+    if (lineEnd == std::string::npos) lineEnd = part.size();
+    std::string_view line(part.data() + at, lineEnd - at);
+    if (help && !line.empty() && line.front() == '|') line.remove_prefix(1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (!line.empty()) {
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    at = lineEnd + 1;
+  }
+  return text;
+}
+
+// The names of a list as a sentence writes it: "A, B and C", "A, B or C".
+std::vector<std::string> listed(std::string list) {
+  for (const std::string_view last : {" and ", " or "}) {
+    const std::size_t at = list.rfind(last);
+    if (at != std::string::npos) list.replace(at, last.size(), ", ");
+  }
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t comma = list.find(", ", at);
+    if (comma == std::string::npos) comma = list.size();
+    names.push_back(list.substr(at, comma - at));
+    at = comma + 2;
+  }
+  return names;
+}
+
+// Every reference that the help text and the manual give as an example, as
+// they write it, is read as they say: taken and naming that verse, or
+// refused with the message they name.
+TEST(VerseRef, TheReferencesTheHelpAndTheManualShowAreReadAsTheySay) {
+  constexpr unsigned kHelp = 1, kManual = 2;
+  const struct {
+    const char* text;
+    unsigned in;  // the documents that give it
+    ReferenceParse result;
+    VerseRef ref;
+  } cases[] = {
+      {"Gen 1:1", kHelp | kManual, ReferenceParse::ok, {1, 1, 1}},
+      {"gen 1 1", kHelp | kManual, ReferenceParse::ok, {1, 1, 1}},
+      {"Jn 3v16", kHelp | kManual, ReferenceParse::ok, {43, 3, 16}},
+      {"Ps 23", kHelp | kManual, ReferenceParse::ok, {19, 23, 1}},
+      {"1 Cor 13:4", kHelp | kManual, ReferenceParse::ok, {46, 13, 4}},
+      {"1Co 13:4", kManual, ReferenceParse::ok, {46, 13, 4}},
+      {"Ps 23:", kManual, ReferenceParse::ok, {19, 23, 1}},
+      {"1 John 1:9", kManual, ReferenceParse::ok, {62, 1, 9}},
+      {"Jn 3:16-18", kManual, ReferenceParse::ok, {43, 3, 16}},
+      {"Ps 119:255", kManual, ReferenceParse::ok, {19, 119, 255}},
+      {"Gen 255:1", kManual, ReferenceParse::ok, {1, 255, 1}},
+      {"Psalm 23", kManual, ReferenceParse::ok, {19, 23, 1}},
+      {"Genesis 1:1", kManual, ReferenceParse::unknownBook, {}},
+      {"Xyz 1:1", kManual, ReferenceParse::unknownBook, {}},
+      {"(Gen)", kManual, ReferenceParse::invalidFormat, {}},
+      {"Gen  1:1", kManual, ReferenceParse::invalidFormat, {}},
+      {"Gen 0:1", kManual, ReferenceParse::invalidFormat, {}},
+      {"Ps 1:256", kManual, ReferenceParse::invalidFormat, {}},
+      {"Gen a:1", kManual, ReferenceParse::invalidFormat, {}},
+      {"Gen 1:x", kManual, ReferenceParse::invalidFormat, {}},
+      {"Gen 1V1", kManual, ReferenceParse::invalidFormat, {}},
+      {"(1 Cor)", kManual, ReferenceParse::invalidFormat, {}},
+  };
+  const std::string help = documentText(Document::help);
+  const std::string manual = documentText(Document::manual);
+  ASSERT_FALSE(help.empty()) << "no topic Reference Input in " << TOLVAR_HELP_SOURCE;
+  ASSERT_FALSE(manual.empty()) << "no Typing a verse in " << TOLVAR_MANUAL;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    // Written in brackets where the brackets tell it from a longer one.
+    const std::string shown = c.text;
+    std::string typed = shown;
+    if (typed.front() == '(') typed = typed.substr(1, typed.size() - 2);
+    EXPECT_EQ((c.in & kHelp) != 0, help.find(shown) != std::string::npos) << help;
+    EXPECT_EQ((c.in & kManual) != 0, manual.find(shown) != std::string::npos) << manual;
+    VerseRef ref{7, 7, 7};
+    EXPECT_EQ(parseReference(typed, ref), c.result);
+    if (c.result == ReferenceParse::ok) {
+      EXPECT_EQ(ref, c.ref);
+    }
+  }
+}
+
+// The full names that the help text and the manual list are exactly those of
+// the book table that the prompt takes, and the common abbreviations they
+// give each name their book.
+TEST(VerseRef, TheFullNamesAndAbbreviationsTheDocumentsListAreTaken) {
+  const std::string help = documentText(Document::help);
+  const std::string manual = documentText(Document::manual);
+  const std::string fullNames =
+      "Job, Ruth, Ezra, Psalms, Joel, Amos, Jonah, Mark, Luke, John, Acts, Titus, 1 John, 2 John, 3 John and "
+      "Jude";
+  EXPECT_NE(help.find(fullNames), std::string::npos) << help;
+  EXPECT_NE(manual.find(fullNames), std::string::npos) << manual;
+  const std::vector<std::string> names = listed(fullNames);
+  const std::set<std::string> taken(names.begin(), names.end());
+  ASSERT_EQ(taken.size(), 16u);
+  for (int book = 1; book <= kBookTableSize; ++book) {
+    const std::string name = bookName(book);
+    VerseRef ref{};
+    const bool read = parseReference(name + " 1:1", ref) == ReferenceParse::ok && ref.book == book;
+    EXPECT_EQ(read, taken.count(name) == 1) << name;
+  }
+
+  const std::map<std::string, int> books = {
+      {"Gn", 1},  {"Dt", 5},   {"Ps", 19}, {"Prv", 20}, {"Is", 23},   {"Mt", 40},   {"Matt", 40}, {"Mk", 41},
+      {"Lk", 42}, {"Jhn", 43}, {"Ac", 44}, {"Ro", 45},  {"1Cor", 46}, {"Phil", 50}, {"Jas", 59},  {"Rv", 66}};
+  const struct {
+    const std::string& text;
+    const char* list;
+  } abbreviations[] = {
+      {help, "Ps, Mt, Matt, 1Cor or Jas"},
+      {manual, "Gn, Dt, Ps, Prv, Is, Mt, Matt, Mk, Lk, Jhn, Ac, Ro, 1Cor, Phil, Jas and Rv"},
+  };
+  for (const auto& a : abbreviations) {
+    SCOPED_TRACE(a.list);
+    EXPECT_NE(a.text.find(a.list), std::string::npos) << a.text;
+    for (const std::string& abbreviation : listed(a.list)) {
+      ASSERT_EQ(books.count(abbreviation), 1u) << abbreviation;
+      VerseRef ref{};
+      EXPECT_EQ(parseReference(abbreviation + " 2:3", ref), ReferenceParse::ok) << abbreviation;
+      EXPECT_EQ(ref, (VerseRef{static_cast<std::uint8_t>(books.at(abbreviation)), 2, 3})) << abbreviation;
+      // Not one of the table's: the documents name it as a common one.
+      EXPECT_EQ(bookByAbbreviation(abbreviation), 0) << abbreviation;
+    }
+  }
 }
 
 StartupSettings parse(std::vector<const char*> args) {

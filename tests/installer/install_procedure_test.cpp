@@ -246,7 +246,7 @@ TEST_F(InstallTest, FromOneFolderItCopiesJoinsRunsEveryProgramInTheDestinationAn
   const std::vector<std::string> wanted = {
       "tolvar installation program V1.08",
       "",
-      "",
+      "Installing into " + root + "/home/TOLVAR",
       "",
       "Copying file tolvar.exe",
       "Copying file gorlith.doc",
@@ -262,6 +262,72 @@ TEST_F(InstallTest, FromOneFolderItCopiesJoinsRunsEveryProgramInTheDestinationAn
   };
   EXPECT_EQ(lines, wanted) << system.runs.back().screen.dump();
   EXPECT_EQ(system.askedFreeSpace, std::vector<std::string>{dest});
+}
+
+// The folder that the destination stands for is named in the window as soon
+// as the destination is answered: while the source is asked for, before
+// anything is copied, and when there is no room there. A folder too long for
+// the line keeps its end, and the window its frame.
+TEST_F(InstallTest, TheWindowNamesTheFolderInstalledIntoBeforeAnythingIsCopied) {
+  const std::string deep = root + "/" + std::string(30, 'a') + "/" + std::string(30, 'b');
+  fs::create_directories(deep + "/APPS");
+  drives.drives['D'] = deep;
+  const std::string prefix = "Installing into ";
+  const int width = kScreenColumns - 2;
+  struct Case {
+    const char* typed;
+    std::string folder;  // without its final "/"
+  } cases[] = {
+      {"", root + "/home/TOLVAR"},
+      {"<BS><BS><BS><BS><BS><BS><BS><BS><BS>~/Bible", root + "/home/Bible"},
+      {"<BS><BS><BS><BS><BS><BS><BS><BS><BS>d:\\apps\\bv", deep + "/APPS/BV"},
+  };
+  ASSERT_LE(prefix.size() + cases[0].folder.size(), static_cast<std::size_t>(width))
+      << "a shorter temporary folder";
+  ASSERT_GT(prefix.size() + cases[2].folder.size(), static_cast<std::size_t>(width));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    allInOne();
+    harness.display().clear();
+    // Esc at the source, then the two messages.
+    ASSERT_TRUE(install(std::string(c.typed) + "<Enter><Esc><Enter><Enter>")) << harness.dump();
+    EXPECT_EQ(destination, c.folder + "/");
+    const ScreenImage* asking = nullptr;
+    for (const ScreenImage& frame : harness.display().presentedScreens())
+      if (asking == nullptr && frame.contains("Path to install from")) asking = &frame;
+    ASSERT_NE(asking, nullptr) << harness.dump();
+    // The banner, an empty line, the folder; the prompt stands lower down.
+    const std::vector<std::string> lines = windowLines(*asking);
+    ASSERT_GE(lines.size(), 3u) << asking->dump();
+    const std::string& line = lines[2];
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    if (prefix.size() + c.folder.size() <= static_cast<std::size_t>(width)) {
+      EXPECT_EQ(line, prefix + c.folder);
+    } else {
+      // The end of the folder from a "/" on, after "...", as much as fits.
+      const std::string end = line.substr(std::min(line.size(), prefix.size() + 3));
+      EXPECT_EQ(line.substr(prefix.size(), 3), "...") << line;
+      EXPECT_EQ(end.front(), '/') << line;
+      EXPECT_GT(line.size(), static_cast<std::size_t>(width) - 30) << line;
+      EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+      ASSERT_GE(c.folder.size(), end.size());
+      EXPECT_EQ(c.folder.substr(c.folder.size() - end.size()), end) << line;
+    }
+    EXPECT_EQ(asking->text(3, kScreenColumns - 1, 1), "\u2551") << asking->dump();
+    for (const std::string& shown : lines) EXPECT_EQ(shown.find("Copying"), std::string::npos) << shown;
+    fs::remove_all(c.folder);
+    fs::current_path(root);
+  }
+  // Too little room: the message comes with the folder named above it.
+  harness.display().clear();
+  system.free = 1;
+  ASSERT_TRUE(install("<Enter><Enter><Enter>")) << harness.dump();
+  EXPECT_EQ(exitCode, kFatalExitCode);
+  bool named = false;
+  for (const ScreenImage& frame : harness.display().presentedScreens())
+    named = named ||
+            (frame.contains("Not Enough Hard Disk Space") && frame.contains(prefix + root + "/home/TOLVAR"));
+  EXPECT_TRUE(named) << harness.dump();
 }
 
 TEST_F(InstallTest, DisksAreAskedForAsTheirFilesAreMissedAndAWrongDiskIsSaid) {
@@ -503,6 +569,35 @@ TEST(InstallPaths, NormalisingAndMapping) {
   EXPECT_EQ(mapPath("E:\\X\\", drives).error, "Drive E: has no folder (set TOLVAR_DRIVE_E)");
   EXPECT_EQ(driveNumber("D:\\APPS\\"), 4);
   EXPECT_EQ(driveNumber("\\APPS\\"), 0);
+}
+
+// A folder as the window names it: in the PC character set, one cell a
+// character; too long, its end after "...", from a "/" on where one is.
+TEST(InstallPaths, AFolderIsShownInTheScreensCharactersAndByItsEnd) {
+  const struct {
+    const char* folder;
+    std::size_t width;
+    const char* shown;
+  } cases[] = {
+      {"/home/ann/TOLVAR/", 62, "/home/ann/TOLVAR"},
+      {"/", 62, "/"},
+      {"/home/ann/TOLVAR/", 16, "/home/ann/TOLVAR"},
+      {"/home/ann/TOLVAR/", 15, ".../ann/TOLVAR"},
+      {"/home/ann/bible/TOLVAR/", 16, ".../bible/TOLVAR"},
+      {"/home/ann/bible/TOLVAR/", 12, ".../TOLVAR"},
+      {"/x/abcdefghijklmnop/", 10, "...jklmnop"},
+      {"/x/abcdefghijklmnop/", 3, "nop"},
+      // U+00FC is 0x81 in the code page, one cell for its two bytes.
+      {"/home/j\u00fcrgen/TOLVAR/", 19, "/home/j\x81rgen/TOLVAR"},
+      {"/home/j\u00fcrgen/TOLVAR/", 18, ".../j\x81rgen/TOLVAR"},
+      {"/data/\u20acuro/", 62, "/data/?uro"},
+      {"/data/a\xff\nb/", 62, "/data/a??b"},
+      {"/data/a\x7f/", 62, "/data/a?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(shownFolder(c.folder, c.width), c.shown) << c.width;
+  }
 }
 
 TEST(InstallPaths, TheSourceDefaultFollowsTheProgramsDrive) {

@@ -4,9 +4,10 @@
 #
 # From the three disks: the drive is a symbolic link "drive" to disk1 and
 # tolvar-install is started through it. The destination is typed as D:\dest
-# (drive D: is the test's folder), the source offered (a:\, the drive) is
-# taken. When the installer asks for disk 2 the link is pointed at disk2
-# before a key is pressed, as a person swaps floppies; so for disk 3. The
+# (drive D: is the test's folder), and the window names the folder it stands
+# for; the source offered (a:\, the drive) is taken. When the installer asks
+# for disk 2 the link is pointed at disk2 before a key is pressed, as a
+# person swaps floppies; so for disk 3. The
 # manual comes up in the viewer, q leaves it, the installer ends with 0 and
 # the setup programs' reports are on the terminal. tolvar.exe then starts
 # in the new folder with Genesis 1:1, and tolvar-index searches it.
@@ -58,6 +59,7 @@ for _ in $(seq 9); do tm send-keys -t t BSpace; done
 tm send-keys -t t -l 'D:\dest'
 keys Enter
 wait_for "Path to install from"
+screen | grep -qF "Installing into $work/DEST" || fail "the window does not name the folder D:\\dest stands for"
 screen | grep -qF "a:\\" || fail "the source offered is not a:\\"
 keys Enter
 wait_for "Please insert disk  2 and then press any key (<Esc> to quit)"
@@ -101,6 +103,7 @@ start_installer "$set_dir/release/tolvar-install" "TOLVAR_DRIVE_C='$work/c'"
 wait_for "Path to install to"
 keys Enter
 wait_for "Path to install from"
+screen | grep -qF "Installing into $work/c/TOLVAR" || fail "the window does not name the folder C:\\TOLVAR stands for"
 keys Enter
 wait_for "gorlith.doc Line 1-24 of" 180
 keys Escape

@@ -218,14 +218,22 @@ TEST(NotesCommand, DeleteDetachesAndAsksBeforeTheLastAttachment) {
       << s.screen().dump();
   EXPECT_FALSE(s.menu("D<Up>Dn"));
   EXPECT_EQ(s->userDatabase->store().countVersesOfNote("Grace"), 1);
-  // Yes deletes the note: List shows only the other one.
-  EXPECT_FALSE(s.menu("D<Up>Dy<Space>L"));
+  // Yes at that verse detaches it and deletes the note: List shows only
+  // the other one.
+  EXPECT_FALSE(s.menu("D<Up>Dy"));
+  EXPECT_TRUE(s.screen().contains("Verse Detached : Press any key")) << s.screen().dump();
+  EXPECT_FALSE(s.menu("DL"));
   EXPECT_GE(listEntry(s.screen(), "Faith").row, 0) << s.screen().dump();
   EXPECT_EQ(listEntry(s.screen(), "Grace").row, -1) << s.screen().dump();
   expectSoundStore(s);
   // The note stays open; edited and stored again it is a note without verses.
   EXPECT_NE(s->noteEditor(), nullptr);
   EXPECT_FALSE(s.menu("DE!<Esc>"));
+  // Delete of a note without verses neither asks nor says anything.
+  EXPECT_FALSE(s.menu("DD"));
+  for (const char* shown : {"(y/n)?", "Press any key"})
+    EXPECT_FALSE(s.screen().contains(shown)) << s.screen().dump();
+  EXPECT_EQ(s.screen().row(24).substr(0, 5), "<Esc>");
   EXPECT_EQ(closeAndRead(s), (StoredNotes{{"Faith", {"f", {kGen11}}}, {"Grace", {"g!", {}}}}));
 }
 
@@ -378,7 +386,7 @@ TEST(NotesCommand, NotesInUseByAnotherHolderAreReportedAndALaterDataTriesAgain) 
     ASSERT_TRUE(other->openStore("."));
   }
   EXPECT_FALSE(s.menu("D"));
-  EXPECT_TRUE(s.screen().contains("The notes are in use by another tolvar")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("The notes are in use by another program")) << s.screen().dump();
   EXPECT_FALSE(s.menu("D<Space>"));
   EXPECT_EQ(s->userDatabase, nullptr);
   other.reset();

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/notice.h"
@@ -460,7 +462,7 @@ TEST_F(NotesCommand, NotesInUseAreNeitherReadNorWritten) {
     const ProgramRun r = notes(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tolvar-index: The notes are in use by another tolvar\n");
+    EXPECT_EQ(r.err, "tolvar-index: The notes are in use by another program\n");
   }
   writer.closeStore();
   EXPECT_EQ(databaseFiles(a_), before);
@@ -486,6 +488,62 @@ ImportRun importInProcess(const std::string& file, const std::string& dir) {
   }
   std::filesystem::current_path(back);  // the command enters dir
   return run;
+}
+
+// A file system that takes a step of the test's in the middle of the first
+// write made through it, once: an import then holds the notes.
+class StepAtFirstWrite : public PosixFileSystem {
+ public:
+  explicit StepAtFirstWrite(std::function<void()> step) : step_(std::move(step)) {}
+  long write(FileHandle handle, const void* source, std::size_t count) override {
+    if (step_) {
+      const std::function<void()> step = std::exchange(step_, nullptr);
+      step();
+    }
+    return PosixFileSystem::write(handle, source, count);
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
+// While an import writes, the notes are its own: a tolvar's D (the store
+// opened for writing, as the notes menu opens it) and the exports run as the
+// real program meanwhile are refused with the message that names no program
+// in particular; the import then finishes as if alone.
+TEST_F(NotesCommand, AnImportKeepsTolvarAndTheExportsOutWhileItWrites) {
+  fill(a_, {{"Grace", "Favour\r\n", {john1_1}}});
+  const std::string file = folder_.file("notes.json");
+  writeFile(file, R"([{"subject": "Hope", "verses": ["John 1:2"], "text": "h"}])");
+  const std::vector<std::string> inUse = {"The notes are in use by another program"};
+  int steps = 0;
+  StepAtFirstWrite fs([&] {
+    ++steps;
+    RecordingNotice shown;
+    {
+      ScopedNotice scoped(shown);
+      NoteStore tolvar;
+      EXPECT_FALSE(tolvar.openStore(a_));
+      EXPECT_EQ(tolvar.state(), StoreState::inUse);
+    }
+    EXPECT_EQ(shown.messages, inUse);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{a_}, {"--json", a_}}) {
+      SCOPED_TRACE(args.front());
+      const ProgramRun r = notes(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "tolvar-index: " + inUse.front() + "\n");
+    }
+  });
+  ImportRun run;
+  {
+    ScopedFileSystem scoped(fs);
+    run = importInProcess(file, a_);
+  }
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(stored(a_), (std::vector<Note>{{"Grace", "Favour\r\n", {john1_1}}, {"Hope", "h", {john1_2}}}));
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 // The import with each write, sync, rename and close of the database's

@@ -123,7 +123,7 @@ TEST_F(StoreJournalFound, TheJournalOfAnOpenStoreIsItsOwn) {
   ScopedNotice scoped(notices);
   NoteStore second;
   EXPECT_FALSE(second.openStore(".", HeapAccess::readOnly));
-  EXPECT_EQ(notices.messages, std::vector<std::string>{"The notes are in use by another tolvar"});
+  EXPECT_EQ(notices.messages, std::vector<std::string>{"The notes are in use by another program"});
   EXPECT_EQ(readFile(kJournalName), journal);
 }
 

@@ -21,7 +21,7 @@ using testing::RecordingNotice;
 using testing::TempFolder;
 
 constexpr VerseRef john3_16{43, 3, 16};
-const std::vector<std::string> inUse{"The notes are in use by another tolvar"};
+const std::vector<std::string> inUse{"The notes are in use by another program"};
 
 class StoreLocks : public ::testing::Test {
  protected:
