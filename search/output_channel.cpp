@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/descriptor.h"
 #include "core/notice.h"
 #include "core/program_path.h"
 
@@ -55,19 +56,11 @@ FileChannel::FileChannel(Printer, StopPoll shouldStop, std::size_t bufferSize)
   posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP, {SIGPIPE});
+  posix_spawnattr_setpgroup(attributes.get(), 0);
   char* argv[] = {program.data(), nullptr};
   pid_t child = -1;
-  const int result = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  const int result = posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   if (result != 0) {

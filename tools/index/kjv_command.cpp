@@ -98,28 +98,6 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
-// The attributes of a spawn, destroyed when they go: the program starts with
-// the default action for SIGXFSZ, which this one ignores
-// (core/file_size_limit.h).
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    ::posix_spawnattr_init(&attributes_);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_;
-};
-
 // Runs the bible program and gathers what it prints into output. False with
 // a message in error when it cannot be started, fails, or prints too much.
 bool runBible(std::string& output, std::string& error) {

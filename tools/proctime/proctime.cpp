@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/descriptor.h"
 #include "core/file_size_limit.h"
 #include "core/program_info.h"
 #include "tools/proctime/timer_support.h"
@@ -90,14 +91,8 @@ double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, nullFd, 2);
   // The program starts with the default action for SIGXFSZ, which proctime
-  // ignores (core/file_size_limit.h).
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // ignores.
+  SpawnAttributes attributes;
   std::vector<char*> argv;
   for (std::string& a : c.args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -105,9 +100,8 @@ double runOnce(Command& c, int nullFd, int saveFd, std::vector<char>& drain, int
   timespec start;
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, c.program.c_str(), &actions, &attributes, argv.data(), environ);
+  int spawned = posix_spawn(&pid, c.program.c_str(), &actions, attributes.get(), argv.data(), environ);
   ::close(pipeFds[1]);
-  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     ::close(pipeFds[0]);
     posix_spawn_file_actions_destroy(&actions);

@@ -234,14 +234,8 @@ double runOnce(Command& c, const Settings& settings, char** environment, std::ve
   posix_spawn_file_actions_adddup2(&actions, 0, 1);
   posix_spawn_file_actions_adddup2(&actions, 0, 2);
   // A session of its own, and the default action for SIGXFSZ, which
-  // proctime-pty ignores (core/file_size_limit.h).
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  // proctime-pty ignores.
+  SpawnAttributes attributes(POSIX_SPAWN_SETSID);
   std::vector<char*> argv;
   for (std::string& a : c.args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -249,9 +243,9 @@ double runOnce(Command& c, const Settings& settings, char** environment, std::ve
   std::string output;
   const timespec start = now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, c.program.c_str(), &actions, &attributes, argv.data(), environment);
+  const int spawned =
+      posix_spawn(&pid, c.program.c_str(), &actions, attributes.get(), argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     std::fprintf(stderr, "proctime-pty: cannot start %s: %s\n", c.program.c_str(), std::strerror(spawned));
     return -1;
