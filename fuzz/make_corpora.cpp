@@ -5,8 +5,8 @@
 // sequences, key sequences for the whole program, companions of bible.ind
 // each damaged where one of its checks looks, documents for the editor and
 // the page viewer that reach their line ends and limits, disk sets for the
-// installer, and, for the JSON exports that make-corpora.sh asks
-// tolvar-index for, a data set with notes on disk.
+// installer, palette files in every form, and, for the JSON exports that
+// make-corpora.sh asks tolvar-index for, a data set with notes on disk.
 //
 //   fuzz-make-corpora OUT WORK
 //
@@ -25,6 +25,7 @@
 #include "quickkeys/quick_key_table.h"
 #include "tools/index/indexer.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
 #include "userdb/note_store.h"
 
 using namespace tolvar;
@@ -477,6 +478,38 @@ void diskSetSeeds() {
   seed(target, "typed-source", diskSetInput(typedSource));
 }
 
+// --- palettes ---------------------------------------------------------------------
+
+// The palette target's input: how colours.pal and mono.pal are there (two
+// bits each: a file, missing, a folder, not named), whether the displays
+// read them as an installed pair, then the file's bytes.
+void paletteSeeds() {
+  const std::string target = "palette";
+  constexpr int kMissing = 1, kFolder = 2, kUnnamed = 3, kPair = 0x10;
+  const auto& colours = builtInPalette(false);
+  const auto& mono = builtInPalette(true);
+  const std::string colourBytes(colours.begin(), colours.end());
+  const std::string monoBytes(mono.begin(), mono.end());
+  auto input = [](int options, std::string_view bytes) {
+    return static_cast<char>(options) + std::string(bytes);
+  };
+  seed(target, "short", input(0, "\x1f\x1f\x4f"));
+  seed(target, "empty", input(0, ""));
+  seed(target, "one-entry", input(0, "\x70"));
+  seed(target, "one-entry-short", input(0, colourBytes.substr(0, kPaletteSize - 1)));
+  seed(target, "one-byte-over", input(0, colourBytes + "\x4f"));
+  seed(target, "long", input(0, colourBytes + monoBytes + colourBytes));
+  seed(target, "blink-and-black", input(0, "\x80\xff\x00\x8f\xf0\x07\x70\x88\x08\x77\x00\xff\x80"s));
+  seed(target, "missing", input(kMissing, ""));
+  seed(target, "folder", input(kFolder, ""));
+  seed(target, "not-named", input(kUnnamed, ""));
+  seed(target, "installed-pair", input(kPair, monoBytes));
+  seed(target, "installed-mono-missing", input(kPair | kMissing << 2, colourBytes));
+  seed(target, "installed-mono-folder", input(kPair | kFolder << 2, colourBytes));
+  seed(target, "installed-mono-not-named", input(kPair | kUnnamed << 2, colourBytes));
+  seed(target, "installed-colour-missing", input(kPair | kMissing, monoBytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -499,6 +532,6 @@ int main(int argc, char** argv) {
   editorSeeds();
   viewerSeeds();
   diskSetSeeds();
-  seed("palette", "short", ("\x1f\x1f\x4f"s));
+  paletteSeeds();
   return 0;
 }
