@@ -204,7 +204,7 @@ void readVerseWords(ScriptureText& text, VerseRef ref, VerseCheck check);
 
 // The process's own temporary folder, made and entered on first use and
 // removed when the process ends; for the readers that use the system
-// directly (the palette, the file-name prompt).
+// directly (the palette, the file-name prompt, the page viewer).
 const std::string& processFolder();
 
 // Writes a file of the process folder (or any path) through the system.

@@ -2,7 +2,8 @@
 # Makes the seed corpora of the fuzz targets in OUT/<target>/ (see
 # make_corpora.cpp for most of them): then adds the JSON exports of two notes
 # databases made by tolvar-index, the help file and the palettes the build
-# made, and the hand-written seeds of fuzz/seeds.
+# made (each after the palette target's byte for an installed pair of
+# files), and the hand-written seeds of fuzz/seeds.
 #
 #   make-corpora.sh MAKER TOLVAR_INDEX OUT SHARE SEEDS
 set -euo pipefail
@@ -17,7 +18,7 @@ done
 mkdir -p "$out/help_file" "$out/palette"
 cp "$share/marnoth.hlp" "$out/help_file/"
 for palette in colours.pal mono.pal; do
-  [ -f "$share/$palette" ] && cp "$share/$palette" "$out/palette/"
+  [ -f "$share/$palette" ] && { printf '\020'; cat "$share/$palette"; } >"$out/palette/$palette"
 done
 for folder in "$seeds"/*/; do
   target=$(basename "$folder")

@@ -2,8 +2,11 @@
 // set and another one made by the builder, its book files, quick-key tables
 // saved by the table itself, notes databases made through the note store
 // (each with a tail of operations), the builder's verse text, terminal byte
-// sequences, key sequences for the whole program, and, for the JSON exports
-// that make-corpora.sh asks tolvar-index for, a data set with notes on disk.
+// sequences, key sequences for the whole program, companions of bible.ind
+// each damaged where one of its checks looks, documents for the editor and
+// the page viewer that reach their line ends and limits, disk sets for the
+// installer, palette files in every form, and, for the JSON exports that
+// make-corpora.sh asks tolvar-index for, a data set with notes on disk.
 //
 //   fuzz-make-corpora OUT WORK
 //
@@ -17,10 +20,12 @@
 
 #include "core/byte_order.h"
 #include "core/os_file.h"
+#include "core/word_offsets.h"
 #include "fuzz/fuzz_support.h"
 #include "quickkeys/quick_key_table.h"
 #include "tools/index/indexer.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
 #include "userdb/note_store.h"
 
 using namespace tolvar;
@@ -200,6 +205,311 @@ void keySeeds() {
   seed("shell", "output-to-file", ("\x00ovf\r\x1b\x1bob\x1b\x1by"s));
 }
 
+// --- bible.ofs ------------------------------------------------------------------
+
+// The word_offsets target's input: its options, the first record asked for
+// and the step to the next, then the companion.
+constexpr char kTinyIndex = 0x01;
+constexpr char kSealed = 0x02;
+
+std::string offsetsInput(char options, std::uint8_t first, std::uint8_t stride,
+                         const std::vector<std::uint8_t>& companion) {
+  return std::string{options, static_cast<char>(first), static_cast<char>(stride)} + asText(companion);
+}
+
+// The companion's own checksum written again over what comes before it.
+std::vector<std::uint8_t> resummed(std::vector<std::uint8_t> companion) {
+  const std::size_t summed = companion.size() - kWordOffsetsTrailer;
+  const std::uint64_t sum = wordOffsetsChecksum(companion.data(), summed);
+  storeU32(&companion[summed], static_cast<std::uint32_t>(sum));
+  storeU32(&companion[summed + 4], static_cast<std::uint32_t>(sum >> 32));
+  return companion;
+}
+
+std::uint32_t offsetAt(const std::vector<std::uint8_t>& companion, std::size_t k) {
+  return loadU32(&companion[kWordOffsetsHeader + 4 * k]);
+}
+
+void setOffset(std::vector<std::uint8_t>& companion, std::size_t k, std::uint32_t value) {
+  storeU32(&companion[kWordOffsetsHeader + 4 * k], value);
+}
+
+void wordOffsetsSeeds() {
+  std::vector<std::uint8_t> index;
+  std::vector<std::uint8_t> made;
+  if (!fuzz::smallDataSet().fileBytes("bible.ind", index) ||
+      !makeWordOffsets(index.data(), index.size(), made))
+    std::exit(1);
+  fuzz::MemoryFileSystem tinySet;
+  if (!buildInMemory({"Gen 1:1 In God."}, tinySet)) std::exit(1);
+  std::vector<std::uint8_t> tinyIndex;
+  std::vector<std::uint8_t> tinyMade;
+  if (!tinySet.fileBytes("bible.ind", tinyIndex) ||
+      !makeWordOffsets(tinyIndex.data(), tinyIndex.size(), tinyMade))
+    std::exit(1);
+  const std::size_t words = loadU32(&made[16]);
+  const std::uint32_t firstEntry = offsetAt(made, 0);
+  const std::string target = "word_offsets";
+  seed(target, "small-made", offsetsInput(0, 0, 0, made));
+  seed(target, "small-made-backwards", offsetsInput(0, 0xFF, 0xFE, made));
+  seed(target, "tiny-made", offsetsInput(kTinyIndex, 1, 0, tinyMade));
+  seed(target, "empty", offsetsInput(0, 0, 0, {}));
+  // The checks of the whole file, each reached by a companion that passes
+  // those before it.
+  seed(target, "cut-short", offsetsInput(0, 0, 0, {made.begin(), made.end() - 4}));
+  seed(target, "of-another-index", offsetsInput(0, 0, 0, tinyMade));
+  std::vector<std::uint8_t> bad = made;
+  bad[3] = '2';
+  seed(target, "wrong-magic", offsetsInput(kSealed, 0, 0, bad));
+  bad = made;
+  storeU32(&bad[4], static_cast<std::uint32_t>(index.size() + 1));
+  seed(target, "wrong-index-size", offsetsInput(0, 0, 0, resummed(bad)));
+  bad = made;
+  storeU32(&bad[16], static_cast<std::uint32_t>(words + 1));
+  seed(target, "wrong-word-count", offsetsInput(0, 0, 0, resummed(bad)));
+  bad = made;
+  bad.back() ^= 0x01;
+  seed(target, "wrong-own-checksum", offsetsInput(0, 0, 0, bad));
+  bad = made;
+  bad[8] ^= 0x01;
+  seed(target, "wrong-head-checksum", offsetsInput(0, 0, 0, resummed(bad)));
+  bad = made;
+  setOffset(bad, 0, firstEntry + 1);
+  seed(target, "wrong-first-offset", offsetsInput(kSealed, 0, 0, bad));
+  bad = made;
+  setOffset(bad, words, static_cast<std::uint32_t>(index.size() + 1));
+  seed(target, "end-past-the-file", offsetsInput(kSealed, 0, 0, bad));
+  // The checks of one entry: past the file, a text length of 0 (the word
+  // count's upper bytes), an end that is not the next offset.
+  bad = made;
+  setOffset(bad, 2, 0xFFFFFFF0u);
+  seed(target, "entry-past-the-file", offsetsInput(kSealed, 2, 0, bad));
+  bad = made;
+  setOffset(bad, 4, firstEntry - 2);
+  seed(target, "entry-of-no-length", offsetsInput(kSealed, 4, 0, bad));
+  bad = made;
+  setOffset(bad, 3, offsetAt(made, 3) + 2);
+  seed(target, "entry-shifted", offsetsInput(kSealed, 3, 0, bad));
+  // Entry 1 at entry 5's place passes its own check: asked for first, it is
+  // made there, and entry 2 then shows the companion wrong; asked for after
+  // entry 0, which shows it at once, it never is.
+  bad = made;
+  setOffset(bad, 1, offsetAt(made, 5));
+  setOffset(bad, 2, offsetAt(made, 6));
+  seed(target, "entry-moved-made-first", offsetsInput(kSealed, 1, 0, bad));
+  seed(target, "entry-moved-found-first", offsetsInput(kSealed, 0, 0, bad));
+}
+
+// --- the editor's documents -----------------------------------------------------
+
+// The editor_load target's input: the editor (0 the program's buffer, 1 the
+// small one of -s, 2 a 1 KiB one, 3 the note editor) with the count of
+// editing keys, the note buffer's room beyond the text, the keys (indexes
+// into the target's table), the document.
+std::string documentInput(int editor, std::uint8_t slack, std::string_view keys, std::string_view text) {
+  std::string input{static_cast<char>(editor | static_cast<int>(keys.size()) << 2), static_cast<char>(slack)};
+  return input + std::string(keys) + std::string(text);
+}
+
+std::string words(std::size_t length) {
+  std::string text;
+  while (text.size() < length) text += "abcdefg ";
+  text.resize(length);
+  return text;
+}
+
+void editorSeeds() {
+  const std::string target = "editor_load";
+  constexpr int kProgram = 0, kSmall = 1, kTiny = 2, kNote = 3;
+  // 1 KiB less its reserve of 51 bytes, and the 10 KiB buffer's 9,728.
+  constexpr std::size_t kTinyLimit = 1024 - 1024 / 20;
+  constexpr std::size_t kSmallLimit = 10240 - 10240 / 20;
+  seed(target, "empty", documentInput(kProgram, 0, "", ""));
+  seed(target, "lf-lines", documentInput(kProgram, 0, "", "one\ntwo\n\nthree four\nfive\n"));
+  seed(target, "crlf-lines", documentInput(kProgram, 0, "", "one\r\ntwo\r\n\r\nthree\r\n"));
+  seed(target, "lone-cr", documentInput(kProgram, 0, "", "one\r\rtwo\rthree"));
+  seed(target, "mixed-line-ends", documentInput(kProgram, 0, "", "a\r\nb\nc\rd\n\r"));
+  seed(target, "empty-first-line", documentInput(kProgram, 0, "", "\nabc\ndef"));
+  seed(target, "ctrl-z", documentInput(kProgram, 0, "", "abc\x1a\x1a\x1a"));
+  seed(target, "ctrl-z-inside",
+       documentInput(kProgram, 0, "",
+                     "a\x1a"
+                     "b\x1a"));
+  seed(target, "zero-inside", documentInput(kProgram, 0, "", "abc\0hidden\r\nbytes\n"s));
+  seed(target, "zero-inside-crlf", documentInput(kProgram, 0, "", "ab\r\ncd\0x\r\ny\r\n"s));
+  seed(target, "zero-first", documentInput(kProgram, 0, "", "\0text after"s));
+  seed(target, "tabs", documentInput(kProgram, 0, "", "a\tb\n\tc\td\t"));
+  seed(target, "long-line", documentInput(kProgram, 0, "", std::string(200, 'a') + " " + words(300)));
+  seed(target, "small-buffer-limit", documentInput(kSmall, 0, "", words(kSmallLimit)));
+  seed(target, "small-buffer-over", documentInput(kSmall, 0, "", words(kSmallLimit + 1)));
+  seed(target, "tiny-limit", documentInput(kTiny, 0, "", words(kTinyLimit)));
+  seed(target, "tiny-over", documentInput(kTiny, 0, "", words(kTinyLimit + 1)));
+  seed(target, "tiny-pairs-past-limit", documentInput(kTiny, 0, "", words(kTinyLimit - 1) + "\n"));
+  seed(target, "tiny-pair-at-limit", documentInput(kTiny, 0, "", words(kTinyLimit - 2) + "\n"));
+  seed(target, "tiny-tabs-without-room",
+       documentInput(kTiny, 0, "", words(kTinyLimit - 8) + "\t\t\t\t\t\t\t\t"));
+  // Right, End, Enter, typing, Backspace, Delete, word motions, Ctrl-T, Ctrl-Y, save.
+  const std::string keys{0, 4, 14, 17, 18, 9, 8, 10, 11, 12, 13, 2, 6, 15};
+  seed(target, "tiny-edited", documentInput(kTiny, 0, keys, "one two\nthree\n\nfour five six\r\n"));
+  seed(target, "tiny-full-edited", documentInput(kTiny, 0, keys, words(kTinyLimit - 1)));
+  seed(target, "note", documentInput(kNote, 40, "", "a note\r\non two lines\r\n"));
+  seed(target, "note-lone-ends", documentInput(kNote, 8, "", "one\ntwo\rthree\n\n"));
+  seed(target, "note-without-room", documentInput(kNote, 0, "", "one\ntwo\rthree"));
+  seed(target, "note-zero", documentInput(kNote, 4, keys, "before\0after"s));
+}
+
+// --- the manual in the page viewer ----------------------------------------------
+
+void viewerSeeds() {
+  const std::string target = "page_viewer";
+  seed(target, "empty", "");
+  seed(target, "byte-order-mark", "\xEF\xBB\xBF");
+  seed(target, "lines", "The manual\n\nFirst line\nSecond line\n");
+  seed(target, "crlf-and-lone-cr", "one\r\ntwo\rthree\r\r\nfour");
+  seed(target, "tabs", "a\tb\tc\n" + std::string(79, 'x') + "\ty\n" + std::string(76, 'x') + "\tz\n");
+  seed(target, "wide-lines",
+       std::string(80, 'w') + "\n" + std::string(81, 'v') + "\n" + std::string(250, 'u'));
+  seed(target, "utf8",
+       "\xEF\xBB\xBF\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9 \xF0\x9F\x98\x80 \xCE\xA9\n");
+  seed(target, "broken-utf8", "\xC3\n\xE2\x82\n\xC0\xAF\n\xED\xA0\x80\n\xF4\x90\x80\x80\n\xFF\xFE\n\x80\n");
+  seed(target, "pc-characters", "\xB0\xB1\xB2\xDB\xC9\xCD\xBB\n\x01\x02\x1B[31m\x7F\n");
+  seed(target, "zero-bytes", "a\0b\n\0\0\n"s);
+  std::string many;
+  for (int line = 1; line <= 100; ++line) many += "line " + std::to_string(line) + "\n";
+  seed(target, "many-lines", many);
+  std::string wrapped;
+  for (int line = 1; line <= 30; ++line)
+    wrapped += std::string(static_cast<std::size_t>(line) * 17, 'a' + line % 26) + "\n";
+  seed(target, "many-rows", wrapped);
+}
+
+// --- the installer's disk set -----------------------------------------------------
+
+// The disk_set target's input (see disk_set_fuzz.cpp): the options, the
+// read limit, the read, write and close that fail, the program that cannot
+// start, then place and length of each of the set's fourteen files, what is
+// typed at the prompts and the keys at the disk prompts.
+struct DiskSet {
+  std::uint8_t options = 0;  // disks - 1, typed destination 0x04, typed source 0x08, space 0x30, folder 0x40
+  std::uint8_t readLimit = 0, failRead = 0, failWrite = 0, failClose = 0;
+  std::uint8_t notStarting = 0xFF;
+  std::uint8_t places[14] = {};
+  std::uint16_t lengths[14] = {100, 2000, 3000, 500, 700, 13, 13, 30000, 30001, 1, 900, 800, 700, 600};
+  std::string destination;  // typed when the option says so
+  std::string source;
+  std::string keys;
+};
+
+std::string diskSetInput(const DiskSet& set) {
+  std::string input{static_cast<char>(set.options),   static_cast<char>(set.readLimit),
+                    static_cast<char>(set.failRead),  static_cast<char>(set.failWrite),
+                    static_cast<char>(set.failClose), static_cast<char>(set.notStarting)};
+  for (int i = 0; i < 14; ++i) {
+    input += static_cast<char>(set.places[i]);
+    input += static_cast<char>(set.lengths[i] & 0xFF);
+    input += static_cast<char>(set.lengths[i] >> 8);
+  }
+  if ((set.options & 0x04) != 0) input += static_cast<char>(set.destination.size()) + set.destination;
+  if ((set.options & 0x08) != 0) input += static_cast<char>(set.source.size()) + set.source;
+  return input + set.keys;
+}
+
+void diskSetSeeds() {
+  const std::string target = "disk_set";
+  DiskSet one;
+  seed(target, "one-disk", diskSetInput(one));
+  // Three disks as make-disk-set.sh makes them: the first disk's files and
+  // bible.ex1, then bible.ex2, then the rest.
+  DiskSet three = one;
+  three.options = 2;
+  three.places[8] = 1;
+  for (int i = 9; i < 14; ++i) three.places[i] = 2;
+  three.keys = "23";
+  seed(target, "three-disks", diskSetInput(three));
+  DiskSet wrong = three;
+  wrong.keys = "1x23";
+  seed(target, "three-disks-wrong-disk", diskSetInput(wrong));
+  DiskSet quit = three;
+  quit.keys = "\x1b";
+  seed(target, "three-disks-escape", diskSetInput(quit));
+  DiskSet twice = three;
+  twice.places[8] = 0x80;  // bible.ex2 on the first disk and on the second
+  twice.keys = "3";
+  seed(target, "part-on-two-disks", diskSetInput(twice));
+  DiskSet shortReads = one;
+  shortReads.readLimit = 1;
+  seed(target, "short-reads", diskSetInput(shortReads));
+  DiskSet failing = one;
+  failing.failRead = 3;
+  seed(target, "read-fails", diskSetInput(failing));
+  failing = one;
+  failing.failWrite = 9;
+  seed(target, "write-fails", diskSetInput(failing));
+  failing = one;
+  failing.failClose = 4;
+  seed(target, "close-fails", diskSetInput(failing));
+  failing = one;
+  failing.failClose = 21;  // bible.exe's own: after two for each copy and each part
+  seed(target, "joined-close-fails", diskSetInput(failing));
+  failing = one;
+  failing.notStarting = 1;
+  seed(target, "program-cannot-start", diskSetInput(failing));
+  failing = one;
+  failing.places[3] = 1;  // tolvar.qck on no disk
+  seed(target, "first-disk-file-missing", diskSetInput(failing));
+  for (const auto& [space, name] : {std::pair{0x10, "too-little-space"}, std::pair{0x20, "unknown-space"},
+                                    std::pair{0x30, "just-enough-space"}, std::pair{0x40, "folder-fails"}}) {
+    DiskSet spaced = one;
+    spaced.options = static_cast<std::uint8_t>(space);
+    seed(target, name, diskSetInput(spaced));
+  }
+  for (const auto& [typed, name] :
+       {std::pair{"/opt/tolvar", "typed-linux-path"}, std::pair{"d:\\apps\\bv ", "typed-drive-d"},
+        std::pair{"q:\\x", "typed-unmapped-drive"}, std::pair{"~nosuchuser0/x", "typed-unknown-user"},
+        std::pair{"a:\\", "typed-the-drive"}, std::pair{"tolvar", "typed-relative"}}) {
+    DiskSet typedSet = one;
+    typedSet.options = 0x04;
+    typedSet.destination = typed;
+    seed(target, name, diskSetInput(typedSet));
+  }
+  DiskSet typedSource = one;
+  typedSource.options = 0x08;
+  typedSource.source = "b:";
+  seed(target, "typed-source", diskSetInput(typedSource));
+}
+
+// --- palettes ---------------------------------------------------------------------
+
+// The palette target's input: how colours.pal and mono.pal are there (two
+// bits each: a file, missing, a folder, not named), whether the displays
+// read them as an installed pair, then the file's bytes.
+void paletteSeeds() {
+  const std::string target = "palette";
+  constexpr int kMissing = 1, kFolder = 2, kUnnamed = 3, kPair = 0x10;
+  const auto& colours = builtInPalette(false);
+  const auto& mono = builtInPalette(true);
+  const std::string colourBytes(colours.begin(), colours.end());
+  const std::string monoBytes(mono.begin(), mono.end());
+  auto input = [](int options, std::string_view bytes) {
+    return static_cast<char>(options) + std::string(bytes);
+  };
+  seed(target, "short", input(0, "\x1f\x1f\x4f"));
+  seed(target, "empty", input(0, ""));
+  seed(target, "one-entry", input(0, "\x70"));
+  seed(target, "one-entry-short", input(0, colourBytes.substr(0, kPaletteSize - 1)));
+  seed(target, "one-byte-over", input(0, colourBytes + "\x4f"));
+  seed(target, "long", input(0, colourBytes + monoBytes + colourBytes));
+  seed(target, "blink-and-black", input(0, "\x80\xff\x00\x8f\xf0\x07\x70\x88\x08\x77\x00\xff\x80"s));
+  seed(target, "missing", input(kMissing, ""));
+  seed(target, "folder", input(kFolder, ""));
+  seed(target, "not-named", input(kUnnamed, ""));
+  seed(target, "installed-pair", input(kPair, monoBytes));
+  seed(target, "installed-mono-missing", input(kPair | kMissing << 2, colourBytes));
+  seed(target, "installed-mono-folder", input(kPair | kFolder << 2, colourBytes));
+  seed(target, "installed-mono-not-named", input(kPair | kUnnamed << 2, colourBytes));
+  seed(target, "installed-colour-missing", input(kPair | kMissing, monoBytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +528,10 @@ int main(int argc, char** argv) {
        ("\x01\x01\x14\x39\x14\x02Hi\x06\x00"
         "ab\xff\x05"
         "cd"s));
-  seed("palette", "short", ("\x1f\x1f\x4f"s));
+  wordOffsetsSeeds();
+  editorSeeds();
+  viewerSeeds();
+  diskSetSeeds();
+  paletteSeeds();
   return 0;
 }
