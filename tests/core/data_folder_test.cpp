@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -572,11 +571,12 @@ TEST(DataFolder, TheBuildCommandUnderAFileSizeLimitLeavesTheFolderAsItWas) {
     EXPECT_EQ(run.status, kBuildFailed) << "-1: ended by a signal; " << run.err;
     // The temporary bible.ind has random letters after its name.
     const std::string name = stoppedAt(limit);
-    const std::string drawn =
-        name == kIndexTempName ? "[A-Za-z0-9]{" + std::to_string(kRewriteRandomLength) + "}" : "";
-    EXPECT_TRUE(std::regex_match(run.err, std::regex("tolvar-index: new\\.txt: cannot write " + dir + "/" +
-                                                     name + drawn + ": " + std::strerror(EFBIG) + "\n")))
-        << run.err;
+    const std::string head = "tolvar-index: new.txt: cannot write " + dir + "/" + name;
+    const std::string tail = std::string(": ") + std::strerror(EFBIG) + "\n";
+    const std::size_t drawn = name == kIndexTempName ? kRewriteRandomLength : 0;
+    ASSERT_EQ(run.err.size(), head.size() + drawn + tail.size()) << run.err;
+    EXPECT_EQ(run.err.substr(0, head.size()), head);
+    EXPECT_EQ(run.err.substr(head.size() + drawn), tail);
     EXPECT_EQ(snapshot(dir), before);
   }
   const testing::ProgramRun run =
