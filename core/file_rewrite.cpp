@@ -34,11 +34,12 @@ std::string unguessableLetters(std::size_t count) {
   return drawn;
 }
 
+namespace {
+
+// A fresh temporary name for path: path, the suffix and random characters.
 std::string rewriteTemporaryName(const std::string& path) {
   return path + kRewriteTemporarySuffix + unguessableLetters(kRewriteRandomLength);
 }
-
-namespace {
 
 // errno as a failed step left it; EIO for a step that failed without one.
 int stepError() { return errno != 0 ? errno : EIO; }

@@ -50,9 +50,6 @@ class [[nodiscard]] RewriteResult {
 // of a temporary file's name that no one can guess.
 std::string unguessableLetters(std::size_t count);
 
-// A fresh temporary name for path: path, the suffix and random characters.
-std::string rewriteTemporaryName(const std::string& path);
-
 // Replaces the file at path (created when missing) with size bytes: creates
 // a temporary file, writes them all, syncs, closes and renames it over path.
 // On any failure the temporary file is removed and the old file at path is

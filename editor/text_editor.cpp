@@ -64,8 +64,6 @@ std::string unsavedFileName(const std::string& fileName, int number) {
   return stem + extension;
 }
 
-namespace {}  // namespace
-
 TextEditor::TextEditor(std::size_t bufferKiB, KeySource& keys, Rect outer)
     : TextWindow(kColourEditor, outer, kEditorWindow), keys_(keys) {
   size_ = bufferKiB * 1024;

@@ -646,26 +646,44 @@ TEST(EditorFiles, ShiftF9ThenEscIsNotWrittenBack) {
   EXPECT_EQ(readAll("c.DOC"), "clean");
 }
 
+// A file system on which creating a file fails with a given errno, as a disk
+// with no room left even for a new name does.
+class NoNewFiles : public testing::FaultyFileSystem {
+ public:
+  FileHandle open(const std::string& path, unsigned flags) override {
+    if ((flags & kOpenCreate) != 0 && createError != 0) {
+      errno = createError;
+      return kNoFile;
+    }
+    return FaultyFileSystem::open(path, flags);
+  }
+  int createError = 0;
+};
+
 // The message of a failed save names what went wrong, unless the file could
-// not even be opened: then its name is the matter.
+// not even be opened: then its name is the matter, except when the disk had
+// no room even for that.
 TEST(EditorFiles, AFailedSaveSaysWhy) {
   struct Case {
     const char* what;
-    void (*inject)(testing::FaultyFileSystem&);
+    void (*inject)(NoNewFiles&);
     const char* message;
   };
   const Case cases[] = {
-      {"the temporary file not created",
-       [](testing::FaultyFileSystem& fs) { fs.failNth(testing::FileCall::open, 1); },
+      {"the temporary file not created", [](NoNewFiles& fs) { fs.failNth(testing::FileCall::open, 1); },
        "Cannot save file with that name : Press any key"},
+      {"no right to create it", [](NoNewFiles& fs) { fs.createError = EACCES; },
+       "Cannot save file with that name : Press any key"},
+      {"a full disk for the temporary file", [](NoNewFiles& fs) { fs.createError = ENOSPC; },
+       "Cannot save file: No space left on device : Press any key"},
       {"a full disk",
-       [](testing::FaultyFileSystem& fs) {
+       [](NoNewFiles& fs) {
          fs.failWritesAfter = 0;
          fs.writeError = ENOSPC;
        },
        "Cannot save file: No space left on device : Press any key"},
       {"a file-size limit",
-       [](testing::FaultyFileSystem& fs) {
+       [](NoNewFiles& fs) {
          fs.failWritesAfter = 0;
          fs.writeError = EFBIG;
        },
@@ -678,7 +696,7 @@ TEST(EditorFiles, AFailedSaveSaysWhy) {
     TextEditor editor(60, keyboard());
     h.type("one<Enter>X<Esc>");
     ASSERT_TRUE(h.run([&] { editor.run(EditorMode::edit); }));
-    testing::FaultyFileSystem fs;
+    NoNewFiles fs;
     c.inject(fs);
     bool saved = true;
     {

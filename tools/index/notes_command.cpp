@@ -112,9 +112,6 @@ struct StoredNote {
   std::string text;
 };
 
-// The reference as the JSON form writes it: the full form without its space.
-std::string referenceText(const VerseRef& verse) { return verseName(verse); }
-
 // A stored text in UTF-8 with LF line ends: each CR LF becomes LF.
 std::string exportedText(std::string_view stored) {
   std::string lines;
@@ -241,7 +238,7 @@ int exportJson(const std::string& dir) {
     std::string subject;
     appendCp437TextAsUtf8(note.subject, subject);
     OrderedJson verses = OrderedJson::array();
-    for (const VerseRef& verse : note.verses) verses.push_back(referenceText(verse));
+    for (const VerseRef& verse : note.verses) verses.push_back(verseName(verse));
     OrderedJson entry = OrderedJson::object();
     entry[kSubjectField] = subject;
     entry[kVersesField] = std::move(verses);
@@ -421,7 +418,7 @@ std::string checkNote(const Json& item, ScriptureText& scripture, StoredNote& no
     std::string fault = parseNoteReference(written, verse);
     if (!fault.empty()) return fault;
     if (!verseExists(scripture, verse)) {
-      const std::string named = referenceText(verse);
+      const std::string named = verseName(verse);
       return "\"" + shown(written) + "\" is not a verse of the data set" +
              (named == written ? "" : " (" + named + ")");
     }
