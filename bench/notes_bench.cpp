@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/notice.h"
+#include "notes/attachment_list.h"
 #include "shell/ui_notice.h"
 #include "ui/pick_list.h"
 #include "userdb/note_store.h"
@@ -105,9 +106,10 @@ void BM_NotesOfVerse(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const VerseRef& verse = verses[i++ % verses.size()];
-    const std::int32_t count = notes.store.countNotesAtVerse(verse);
+    // As the Notes command makes it: the count, then the list.
+    benchmark::DoNotOptimize(notes.store.countNotesAtVerse(verse));
     PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-    notes.store.fillAttachmentList(list, count);
+    fillAttachmentList(list, notes.store.notesAtVerse(verse));
     benchmark::DoNotOptimize(list.items().front());
   }
 }
@@ -126,9 +128,10 @@ void BM_VersesOfNote(benchmark::State& state) {
   const auto& subjects = NotesDatabase::get().subjects();
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::int32_t count = notes.store.countVersesOfNote(subjects[i++ % subjects.size()]);
+    const std::string& subject = subjects[i++ % subjects.size()];
+    benchmark::DoNotOptimize(notes.store.countVersesOfNote(subject));
     PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-    notes.store.fillAttachmentList(list, count);
+    fillAttachmentList(list, notes.store.versesOfNote(subject));
     benchmark::DoNotOptimize(list.items().front());
   }
 }
@@ -147,7 +150,7 @@ void BM_AllSubjectsPickList(benchmark::State& state) {
   for (auto _ : state) {
     PickList list(kPickListCentre, kPickListCentre,
                   state.range(0) ? ItemOrder::sorted : ItemOrder::asInserted);
-    notes.store.allSubjects(list);
+    for (const std::string& subject : notes.store.subjects()) list.addItem(subject);
     benchmark::DoNotOptimize(list.items().front());
   }
 }
@@ -168,7 +171,7 @@ void BM_NotesOfCrowdedVerse(benchmark::State& state) {
   for (auto _ : state) {
     count = notes.store.countNotesAtVerse(verse);
     PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-    notes.store.fillAttachmentList(list, count);
+    fillAttachmentList(list, notes.store.notesAtVerse(verse));
     benchmark::DoNotOptimize(list.items().front());
   }
   if (count < state.range(0)) state.SkipWithError("the crowded verse carries fewer notes than it should");

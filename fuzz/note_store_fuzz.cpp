@@ -15,7 +15,6 @@
 
 #include "core/os_file.h"
 #include "fuzz/fuzz_support.h"
-#include "ui/pick_list.h"
 #include "ui/screen.h"
 #include "userdb/note_store.h"
 
@@ -102,18 +101,20 @@ void runOperations(NoteStore& store, fuzz::FuzzInput& input) {
         break;
       }
       case 4: {
-        const std::int32_t count = store.countNotesAtVerse(verseFrom(input));
-        for (std::int32_t k = -1; k <= count && k < 64; ++k) (void)store.subjectAtVerse(k);
+        const VerseRef verse = verseFrom(input);
+        (void)store.countNotesAtVerse(verse);
+        (void)store.notesAtVerse(verse);
         break;
       }
       case 5: {
-        const std::int32_t count = store.countVersesOfNote(subjectFrom(input));
-        for (std::int32_t k = -1; k <= count && k < 64; ++k) (void)store.verseOfNoteAt(k);
+        const std::string subject = subjectFrom(input);
+        (void)store.countVersesOfNote(subject);
+        (void)store.versesOfNote(subject);
         break;
       }
       case 6: {
         const std::vector<std::string> subjects = store.subjects();
-        for (std::size_t i = 0; i < subjects.size() && i < 16; ++i) (void)store.versesOf(subjects[i]);
+        for (std::size_t i = 0; i < subjects.size() && i < 16; ++i) (void)store.versesOfNote(subjects[i]);
         break;
       }
       case 7: {
@@ -133,12 +134,15 @@ void runOperations(NoteStore& store, fuzz::FuzzInput& input) {
         break;
       }
       case 10: {
-        PickList subjects(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-        store.allSubjects(subjects);
-        PickList attached(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-        const std::int32_t count = (operation & 0x80) ? store.countNotesAtVerse(verseFrom(input))
-                                                      : store.countVersesOfNote(subjectFrom(input));
-        store.fillAttachmentList(attached, count);
+        // The reads the notes menu makes for a list: a count, then the list.
+        (void)store.subjects();
+        if (operation & 0x80) {
+          const VerseRef verse = verseFrom(input);
+          if (store.countNotesAtVerse(verse) > 0) (void)store.notesAtVerse(verse);
+        } else {
+          const std::string subject = subjectFrom(input);
+          if (store.countVersesOfNote(subject) > 0) (void)store.versesOfNote(subject);
+        }
         break;
       }
       default: {
@@ -170,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     NoteStore reader;
     if (reader.openStore(".", HeapAccess::readOnly)) {
-      for (const std::string& subject : reader.subjects()) (void)reader.versesOf(subject);
+      for (const std::string& subject : reader.subjects()) (void)reader.versesOfNote(subject);
     }
   }
   NoteStore store;

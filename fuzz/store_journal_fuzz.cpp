@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!store.openStore(".")) return 0;
   std::vector<std::uint8_t> left;
   if (files.fileBytes(kJournalName, left)) fuzz::reportFault("the store opened with the journal still there");
-  for (const std::string& subject : store.subjects()) (void)store.versesOf(subject);
+  for (const std::string& subject : store.subjects()) (void)store.versesOfNote(subject);
   if (store.storeNote("Note 0", "changed") == StoreResult::stored) {
     std::string file;
     std::string problem;

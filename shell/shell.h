@@ -17,6 +17,7 @@
 #include "core/word_table.h"
 #include "editor/text_editor.h"
 #include "help/help_file.h"
+#include "notes/user_database.h"
 #include "quickkeys/quick_key_reader.h"
 #include "search/history.h"
 #include "search/output_channel.h"
@@ -25,7 +26,6 @@
 #include "search/verse_output.h"
 #include "shell/browsing_display.h"
 #include "ui/text_window.h"
-#include "userdb/user_database.h"
 
 namespace tolvar {
 

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "core/notice.h"
-#include "search/verse_item.h"
 #include "userdb/store_check.h"
 
 namespace tolvar {
@@ -105,9 +104,6 @@ bool NoteStore::openStore(const std::string& folder, HeapAccess access) {
   folder_ = folder.empty() ? "." : folder;
   access_ = access;
   empty_ = false;
-  listVerse_ = VerseRef{0, 0, 0};
-  listNote_ = 0;
-  listKind_ = ListKind::notesOfVerse;
   struct Opening {
     PageTreeFile* index;
     const char* name;
@@ -602,8 +598,6 @@ bool NoteStore::detachVerse(const VerseRef& verse, std::string_view subject) {
 }
 
 std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
-  listVerse_ = verse;
-  listKind_ = ListKind::notesOfVerse;
   if (!usable() || empty_) return 0;
   VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
@@ -611,41 +605,27 @@ std::int32_t NoteStore::countNotesAtVerse(const VerseRef& verse) {
 }
 
 std::int32_t NoteStore::countVersesOfNote(std::string_view subject) {
-  listNote_ = findSubject(subject);
-  listKind_ = ListKind::versesOfNote;
-  if (!usable() || empty_ || listNote_ == 0) return 0;
-  VerseKey key(VerseRef{0, 0, 0}, listNote_);
+  const NotePosition note = findSubject(subject);
+  if (!usable() || empty_ || note == 0) return 0;
+  VerseKey key(VerseRef{0, 0, 0}, note);
   const std::int32_t found = byNote_.find(key.bytes);
   return settle(Writes::none) ? found : 0;
 }
 
-VerseRef NoteStore::verseOfNoteAt(std::int32_t k) {
-  if (!usable() || empty_) return VerseRef{0, 0, 0};
-  VerseKey key(VerseRef{0, 0, 0}, listNote_);
-  const std::int32_t found = byNote_.find(key.bytes);
-  if (k < 0 || k >= found) return VerseRef{0, 0, 0};
-  for (std::int32_t i = 0; i < k; ++i) {
-    if (!byNote_.next()) break;
-  }
-  const VerseRef verse = verseIn(byNote_.current());
-  return settle(Writes::none) ? verse : VerseRef{0, 0, 0};
-}
-
-const char* NoteStore::subjectAtVerse(std::int32_t k) {
-  subjectBuffer_[0] = '\0';
-  if (!usable() || empty_) return subjectBuffer_;
-  VerseKey key(listVerse_, 0);
+std::vector<std::string> NoteStore::notesAtVerse(const VerseRef& verse) {
+  std::vector<std::string> subjects;
+  if (!usable() || empty_) return subjects;
+  VerseKey key(verse, 0);
   const std::int32_t found = byVerse_.find(key.bytes);
-  if (k < 0 || k >= found) return subjectBuffer_;
-  for (std::int32_t i = 0; i < k; ++i) {
-    if (!byVerse_.next()) break;
+  subjects.reserve(static_cast<std::size_t>(std::max<std::int32_t>(found, 0)));
+  for (std::int32_t i = 0; i < found && available(); ++i) {
+    if (i > 0 && !byVerse_.next()) break;
+    std::string subject;
+    if (!readRecord(noteIn(byVerse_.current()), subject, nullptr)) break;
+    subjects.push_back(std::move(subject));
   }
-  std::string subject;
-  if (readRecord(noteIn(byVerse_.current()), subject, nullptr)) {
-    std::memcpy(subjectBuffer_, subject.data(), subject.size());
-    subjectBuffer_[subject.size()] = '\0';
-  }
-  return subjectBuffer_;
+  if (!settle(Writes::none)) subjects.clear();
+  return subjects;
 }
 
 // Puts the subject index's cursor on the first subject in order, if any.
@@ -655,10 +635,6 @@ void NoteStore::firstSubject() {
   SubjectKey none(0, "");
   bySubject_.find(none.bytes);
   if (!bySubject_.onEntry()) bySubject_.next();
-}
-
-void NoteStore::allSubjects(PickList& list) {
-  for (const std::string& subject : subjects()) list.addItem(subject);
 }
 
 std::vector<std::string> NoteStore::subjects() {
@@ -684,50 +660,19 @@ bool NoteStore::subjectAt(std::int32_t k, std::string& subject) {
   return settle(Writes::none) && there;
 }
 
-std::vector<VerseRef> NoteStore::versesOf(std::string_view subject) {
+std::vector<VerseRef> NoteStore::versesOfNote(std::string_view subject) {
   std::vector<VerseRef> verses;
-  const std::int32_t count = countVersesOfNote(subject);
-  if (count == 0) return verses;
-  VerseKey key(VerseRef{0, 0, 0}, listNote_);
+  const NotePosition note = findSubject(subject);
+  if (!usable() || empty_ || note == 0) return verses;
+  VerseKey key(VerseRef{0, 0, 0}, note);
   const std::int32_t found = byNote_.find(key.bytes);
+  verses.reserve(static_cast<std::size_t>(std::max<std::int32_t>(found, 0)));
   for (std::int32_t i = 0; i < found; ++i) {
     if (i > 0 && !byNote_.next()) break;
     verses.push_back(verseIn(byNote_.current()));
   }
   if (!settle(Writes::none)) verses.clear();
   return verses;
-}
-
-void NoteStore::fillAttachmentList(PickList& list, std::int32_t count) {
-  if (count < 1 || !usable() || empty_) return;
-  const bool verses = listKind_ == ListKind::versesOfNote;
-  PageTreeFile& index = verses ? byNote_ : byVerse_;
-  // Gathered first and added as one batch: the subjects of a verse come in
-  // the order they were attached, and a sorted list takes a batch in any
-  // order without walking itself for each item.
-  std::vector<std::unique_ptr<TextItem>> items;
-  items.reserve(static_cast<std::size_t>(count));
-  if (verses) {
-    items.push_back(std::make_unique<VerseItem>(verseOfNoteAt(0)));
-  } else {
-    items.push_back(std::make_unique<TextItem>(std::string(subjectAtVerse(0)), 0));
-  }
-  const bool meter = count > kAttachmentMeterThreshold;
-  if (meter) notice().progressOpen("Building Menu");
-  for (std::int32_t added = 1; added < count && available(); ++added) {
-    if (meter && (count - added) % kAttachmentMeterStep == 0) notice().progressSet(added * 100 / count);
-    if (!index.next()) break;
-    if (verses) {
-      items.push_back(std::make_unique<VerseItem>(verseIn(index.current())));
-    } else {
-      std::string subject;
-      (void)readRecord(noteIn(index.current()), subject, nullptr);  // damaged: an empty subject
-      items.push_back(std::make_unique<TextItem>(std::move(subject), 0));
-    }
-  }
-  list.addNodes(std::move(items));
-  if (meter) notice().progressClose();
-  (void)settle(Writes::none);
 }
 
 bool NoteStore::checkFiles(std::string& file, std::string& problem) {

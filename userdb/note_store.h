@@ -67,7 +67,6 @@
 #include <vector>
 
 #include "core/verse_ref.h"
-#include "ui/pick_list.h"
 #include "userdb/file_heap.h"
 #include "userdb/page_tree_file.h"
 #include "userdb/store_journal.h"
@@ -88,10 +87,6 @@ constexpr std::size_t kMaxStoredTextLength = 65535;
 // text the program edits, imports or shows is one byte shorter.
 constexpr std::size_t kNoteBufferSize = 16384;
 constexpr std::size_t kMaxNoteTextLength = kNoteBufferSize - 1;
-// A list of attachments longer than this shows the progress meter.
-constexpr std::int32_t kAttachmentMeterThreshold = 50;
-// The meter is set when the items still to add are a multiple of this.
-constexpr std::int32_t kAttachmentMeterStep = 8;
 
 // The files, in the order the store opens them.
 constexpr const char* kVerseIndexName = "tolvar.idx";
@@ -182,31 +177,23 @@ class NoteStore {
   // attached there. The note is deleted with its last verse.
   bool detachVerse(const VerseRef& verse, std::string_view subject);
 
-  // The number of notes attached to verse; remembered as the last count.
+  // The queries answer with values and keep nothing between calls. Each
+  // answers nothing (0, empty) when the store is not available or becomes
+  // unavailable while it reads (damage found, a read that failed).
+
+  // The number of notes attached to verse.
   std::int32_t countNotesAtVerse(const VerseRef& verse);
-  // The number of verses the note with this subject is attached to;
-  // remembered as the last count.
+  // The number of verses the note with this subject is attached to.
   std::int32_t countVersesOfNote(std::string_view subject);
-  // The k-th verse (from 0, canonical order) of the note last counted.
-  VerseRef verseOfNoteAt(std::int32_t k);
-  // The subject of the k-th note (from 0, the most recently attached first)
-  // of the verse last counted, in a buffer of the store valid until the next
-  // call; empty when there is no such note.
-  const char* subjectAtVerse(std::int32_t k);
-  // Adds every subject, in subject order, as a text item to the list.
-  void allSubjects(PickList& list);
+  // The subjects of the notes attached to verse, the most recently attached
+  // first. A note whose records are damaged makes the store unavailable.
+  std::vector<std::string> notesAtVerse(const VerseRef& verse);
+  // The verses the note with this subject is attached to, in canonical order.
+  std::vector<VerseRef> versesOfNote(std::string_view subject);
+  // Every subject, in subject order.
+  std::vector<std::string> subjects();
   // The k-th subject (from 0) in subject order; false beyond the last.
   bool subjectAt(std::int32_t k, std::string& subject);
-  // Adds the count notes or verses of the last count to the list, in index
-  // order: verse items for the verses of a note, text items with the
-  // subjects for the notes of a verse. Over 50 items, the progress meter
-  // "Building Menu" shows how far it got.
-  void fillAttachmentList(PickList& list, std::int32_t count);
-
-  // Every subject in subject order, and the verses of one note in canonical
-  // order: for the tools that read the whole store.
-  std::vector<std::string> subjects();
-  std::vector<VerseRef> versesOf(std::string_view subject);
 
   // Walks all four files and checks every invariant above. False with the
   // file's name and a description of the first fault. Does not change the
@@ -229,8 +216,6 @@ class NoteStore {
   };
 
  private:
-  enum class ListKind { notesOfVerse, versesOfNote };
-
   // What a note's two records in tolvar.dat hold.
   struct NoteRecords {
     std::int32_t textRecord = 0;
@@ -287,16 +272,11 @@ class NoteStore {
   std::array<std::string, kJournalFiles> journalPaths() const;
   void firstSubject();
 
-  // The list fields: what the last count was of.
-  VerseRef listVerse_{};
-  NotePosition listNote_ = 0;
-  ListKind listKind_ = ListKind::notesOfVerse;
   PageTreeFile byVerse_;
   PageTreeFile byNote_;
   PageTreeFile bySubject_;
   FileHeap data_;
   StoreJournal journal_;
-  char subjectBuffer_[kSubjectBufferSize] = {};
   StoreState state_ = StoreState::closed;
   HeapAccess access_ = HeapAccess::readWrite;
   bool empty_ = false;  // readOnly, and none of the files exists

@@ -66,7 +66,7 @@ StoredNotes closeAndRead(ShellSession& s) {
   for (std::string subject : store.subjects()) {
     std::string text;
     EXPECT_TRUE(store.loadNote(subject, text));
-    notes[subject] = StoredNote{text, store.versesOf(subject)};
+    notes[subject] = StoredNote{text, store.versesOfNote(subject)};
   }
   return notes;
 }
@@ -287,6 +287,22 @@ TEST(NotesCommand, ListOpensTheChosenNoteAndLeavingDataHidesIt) {
   EXPECT_EQ(s->display.mode(), DisplayMode::data);
   EXPECT_EQ(s.screen().text(14, 1, 10), "by hearing");
   EXPECT_EQ(closeAndRead(s).size(), 2u);
+}
+
+// The open note is stored before the chosen one opens. When that adds its
+// subject to the store again (its last verse was detached, then it was
+// edited), the note opened is still the one the list showed under the
+// selection, not the one now standing at its place in subject order.
+TEST(NotesCommand, ListOpensTheNoteShownEvenWhenStoringTheOpenOneAddsASubject) {
+  ShellSession s;
+  ASSERT_TRUE(s.start());
+  EXPECT_FALSE(s.menu("DCBeta<Enter>b<Esc>CGamma<Enter>g<Esc>CAlpha<Enter>a<Esc>Dy<Space>E!<Esc>"));
+  EXPECT_EQ(s->userDatabase->store().subjects(), (std::vector<std::string>{"Beta", "Gamma"}));
+  EXPECT_FALSE(s.menu("DL<Down><Enter>"));
+  EXPECT_EQ(s->userDatabase->subject(), "Gamma");
+  EXPECT_EQ(s.screen().text(14, 1, 1), "g") << s.screen().dump();
+  EXPECT_EQ(closeAndRead(s),
+            (StoredNotes{{"Alpha", {"a!", {}}}, {"Beta", {"b", {kGen11}}}, {"Gamma", {"g", {kGen11}}}}));
 }
 
 TEST(NotesCommand, CreateRefusesASubjectInUseOrOneTheStoreCannotKeep) {
@@ -687,7 +703,7 @@ TEST(NotesCommand, ACreateCutOffAnywhereLeavesTheNoteWithItsVerseOrNone) {
       ++none;
     } else {
       EXPECT_EQ(subjects, std::vector<std::string>{"Grace"});
-      EXPECT_EQ(store.versesOf("Grace"), std::vector<VerseRef>{kGen11});
+      EXPECT_EQ(store.versesOfNote("Grace"), std::vector<VerseRef>{kGen11});
       ++whole;
     }
   }

@@ -176,7 +176,7 @@ class NotesCommand : public ::testing::Test {
     EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
     std::vector<Note> all;
     for (std::string subject : store.subjects()) {
-      Note note{subject, "", store.versesOf(subject)};
+      Note note{subject, "", store.versesOfNote(subject)};
       EXPECT_TRUE(store.loadNote(subject, note.text));
       all.push_back(note);
     }

@@ -102,7 +102,7 @@ Notes notesIn(const std::string& dir) {
     std::string name = subject, text;
     EXPECT_TRUE(store.loadNote(name, text));
     std::set<std::size_t> at;
-    for (const VerseRef& v : store.versesOf(subject)) {
+    for (const VerseRef& v : store.versesOfNote(subject)) {
       for (std::size_t i = 0; i < verses.size(); ++i)
         if (equal(verses[i], v)) at.insert(i);
     }

@@ -54,11 +54,6 @@ struct Step {
   std::function<void(NoteStore&)> run;
 };
 
-void listOf(NoteStore& store, std::int32_t count) {
-  PickList list(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-  store.fillAttachmentList(list, count);
-}
-
 void readEverything(NoteStore& store) {
   std::vector<std::string> subjects = store.subjects();
   for (const char* s : {"Grace", "Faith", "Hope", "Love", "Missing"}) subjects.emplace_back(s);
@@ -71,18 +66,14 @@ void readEverything(NoteStore& store) {
     (void)store.readNote(store.findSubject(s), &text, subject);
     subject = s;
     (void)store.loadNote(subject, text);
-    const std::int32_t count = store.countVersesOfNote(s);
-    for (std::int32_t k = 0; k <= count; ++k) (void)store.verseOfNoteAt(k);
-    (void)store.versesOf(s);
-    listOf(store, store.countVersesOfNote(s));
+    (void)store.countVersesOfNote(s);
+    (void)store.versesOfNote(s);
   }
   for (int i = 0; i < 64; ++i) {
-    const std::int32_t count = store.countNotesAtVerse(sampleVerse(i));
-    for (std::int32_t k = 0; k <= count; ++k) (void)store.subjectAtVerse(k);
-    listOf(store, count);
+    (void)store.countNotesAtVerse(sampleVerse(i));
+    (void)store.notesAtVerse(sampleVerse(i));
   }
-  PickList all(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-  store.allSubjects(all);
+  (void)store.subjects();
 }
 
 // Each step is one operation, but for the reading, which writes nothing.

@@ -212,11 +212,12 @@ inline Answers answersOf(NoteStore& store) {
   for (const std::string& subject : store.subjects()) {
     std::string name = subject, text;
     EXPECT_TRUE(store.loadNote(name, text)) << subject;
-    answers.notes[subject] = {text, store.versesOf(subject)};
+    answers.notes[subject] = {text, store.versesOfNote(subject)};
   }
   for (int i = 0; i < kVersesAsked; ++i) {
-    const std::int32_t count = store.countNotesAtVerse(sampleVerse(i));
-    for (std::int32_t k = 0; k < count; ++k) answers.notesOfVerse[i].push_back(store.subjectAtVerse(k));
+    answers.notesOfVerse[i] = store.notesAtVerse(sampleVerse(i));
+    EXPECT_EQ(store.countNotesAtVerse(sampleVerse(i)),
+              static_cast<std::int32_t>(answers.notesOfVerse[i].size()));
   }
   return answers;
 }

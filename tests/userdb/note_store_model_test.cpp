@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "search/verse_item.h"
 #include "tests/fixtures/fixtures.h"
 #include "userdb/note_store.h"
 
@@ -95,14 +94,6 @@ std::vector<VerseRef> versePool(std::size_t n) {
   return pool;
 }
 
-std::vector<std::string> pickTexts(PickList& list) {
-  std::vector<std::string> texts;
-  for (const ListNode* node = list.items().front(); node; node = node->next()) {
-    texts.push_back(static_cast<const TextItem*>(node)->text());
-  }
-  return texts;
-}
-
 // The first answer of the store that differs from the model's, or "".
 std::string difference(NoteStore& store, const Model& model, const std::vector<std::string>& subjects,
                        const std::vector<VerseRef>& verses) {
@@ -140,10 +131,7 @@ std::string difference(NoteStore& store, const Model& model, const std::vector<s
     if (count != static_cast<std::int32_t>(expected.size())) {
       return "countVersesOfNote(" + s + ") = " + std::to_string(count);
     }
-    for (std::int32_t k = 0; k < count; ++k) {
-      if (store.verseOfNoteAt(k) != expected[k]) return "verseOfNoteAt(" + std::to_string(k) + ") of " + s;
-    }
-    if (store.verseOfNoteAt(count) != VerseRef{0, 0, 0}) return "verseOfNoteAt beyond the last of " + s;
+    if (store.versesOfNote(s) != expected) return "versesOfNote(" + s + ")";
   }
   for (const VerseRef& v : verses) {
     const std::vector<std::string> expected = model.subjectsAt(v);
@@ -151,13 +139,7 @@ std::string difference(NoteStore& store, const Model& model, const std::vector<s
     if (count != static_cast<std::int32_t>(expected.size())) {
       return "countNotesAtVerse(" + describe(v) + ") = " + std::to_string(count);
     }
-    for (std::int32_t k = 0; k < count; ++k) {
-      const std::string got = store.subjectAtVerse(k);
-      if (got != expected[k]) {
-        return "subjectAtVerse(" + std::to_string(k) + ") of " + describe(v) + " gave " + got;
-      }
-    }
-    if (std::string(store.subjectAtVerse(count)) != "") return "subjectAtVerse beyond the last";
+    if (store.notesAtVerse(v) != expected) return "notesAtVerse(" + describe(v) + ")";
   }
   return "";
 }
@@ -235,18 +217,14 @@ TEST_P(NoteStoreModel, AnswersAsTheModelAfterEveryStep) {
       ASSERT_TRUE(store.openStore("."));
     }
     ASSERT_EQ(difference(store, model, subjects, verses), "") << "step " << step << " after " << done;
-    // The lists of the subject and the verse of this step, built in one pass.
-    PickList notes(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-    store.fillAttachmentList(notes, store.countNotesAtVerse(verse));
-    ASSERT_EQ(pickTexts(notes), model.subjectsAt(verse)) << "step " << step;
-    PickList places(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-    const std::int32_t count = store.countVersesOfNote(subject);
-    store.fillAttachmentList(places, count);
-    std::vector<std::string> expected;
+    // The notes of the verse and the verses of the subject of this step.
+    ASSERT_EQ(store.notesAtVerse(verse), model.subjectsAt(verse)) << "step " << step;
+    std::vector<VerseRef> expected;
     if (model.notes.count(subject)) {
-      for (const VerseRef& v : model.notes.at(subject).verses) expected.push_back(VerseItem(v).text());
+      const auto& verses = model.notes.at(subject).verses;
+      expected.assign(verses.begin(), verses.end());
     }
-    ASSERT_EQ(pickTexts(places), expected) << "step " << step;
+    ASSERT_EQ(store.versesOfNote(subject), expected) << "step " << step;
   }
   store.closeStore();
   ASSERT_TRUE(store.openStore(".", HeapAccess::readOnly));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "search/verse_item.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/userdb/database_files.h"
 #include "userdb/store_check.h"
@@ -44,14 +43,6 @@ class NoteStoreTest : public ::testing::Test {
     check();
   }
 
-  std::vector<std::string> pickTexts(PickList& list) {
-    std::vector<std::string> texts;
-    for (const ListNode* node = list.items().front(); node; node = node->next()) {
-      texts.push_back(static_cast<const TextItem*>(node)->text());
-    }
-    return texts;
-  }
-
   TempFolder folder;
   RecordingNotice messages;
   ScopedNotice scoped{messages};
@@ -66,11 +57,9 @@ TEST_F(NoteStoreTest, GraceAttachedToTwoVerses) {
   EXPECT_TRUE(store.attachBySubject(romans3_24, "Grace"));
   check();
   EXPECT_EQ(store.countVersesOfNote("Grace"), 2);
-  EXPECT_EQ(store.verseOfNoteAt(0), john3_16);
-  EXPECT_EQ(store.verseOfNoteAt(1), romans3_24);
+  EXPECT_EQ(store.versesOfNote("Grace"), (std::vector<VerseRef>{john3_16, romans3_24}));
   EXPECT_EQ(store.countNotesAtVerse(john3_16), 1);
-  EXPECT_STREQ(store.subjectAtVerse(0), "Grace");
-  EXPECT_STREQ(store.subjectAtVerse(1), "");
+  EXPECT_EQ(store.notesAtVerse(john3_16), std::vector<std::string>{"Grace"});
   // Attached again: refused, count unchanged.
   EXPECT_FALSE(store.attachVerse(grace, john3_16));
   EXPECT_EQ(store.countVersesOfNote("Grace"), 2);
@@ -132,9 +121,7 @@ TEST_F(NoteStoreTest, TheLastVerseTakesTheNoteWithIt) {
   check();
   EXPECT_EQ(store.findSubject("Grace"), 0);
   EXPECT_TRUE(store.subjects().empty());
-  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-  store.allSubjects(list);
-  EXPECT_EQ(list.items().count(), 0);
+  EXPECT_TRUE(store.notesAtVerse(romans3_24).empty());
   // Both records went back to the free chain of tolvar.dat.
   store.closeStore();
   FileHeap data;
@@ -190,17 +177,17 @@ TEST(NoteStoreForeign, SubjectsTolvarDoesNotMakeAreReadAndKept) {
     std::string subject = note.subject, text;
     EXPECT_TRUE(store.loadNote(subject, text)) << note.subject;
     EXPECT_EQ(text, note.text);
-    EXPECT_EQ(store.versesOf(note.subject), note.verses);
+    EXPECT_EQ(store.versesOfNote(note.subject), note.verses);
   }
   EXPECT_EQ(store.subjects(), subjects);
-  PickList list(kPickListCentre, kPickListCentre, ItemOrder::sorted);
-  store.allSubjects(list);
-  EXPECT_EQ(list.items().count(), 4);
+  EXPECT_EQ(store.subjects().size(), 4u);
   std::string first;
   EXPECT_TRUE(store.subjectAt(0, first));
   EXPECT_EQ(first, "");
   ASSERT_EQ(store.countNotesAtVerse(genesis1_1), 3);
-  EXPECT_STREQ(store.subjectAtVerse(2), "");
+  const std::vector<std::string> atGenesis = store.notesAtVerse(genesis1_1);
+  ASSERT_EQ(atGenesis.size(), 3u);
+  EXPECT_EQ(atGenesis[2], "");
 
   EXPECT_EQ(store.storeNote(" b", "new text"), StoreResult::stored);
   EXPECT_EQ(store.storeNote("", "F"), StoreResult::stored);
@@ -231,38 +218,10 @@ TEST_F(NoteStoreTest, SubjectsInByteOrder) {
   // Beyond the last: nothing, not the first again.
   EXPECT_FALSE(store.subjectAt(5, subject));
   EXPECT_EQ(subject, "");
-  PickList list(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-  store.allSubjects(list);
-  EXPECT_EQ(list.items().count(), 5);
   // The notes of a verse, the most recently attached first.
   EXPECT_EQ(store.countNotesAtVerse(genesis1_1), 5);
-  EXPECT_STREQ(store.subjectAtVerse(0), "Zeal");
-  EXPECT_STREQ(store.subjectAtVerse(4), "grace");
-  check();
-}
-
-TEST_F(NoteStoreTest, AttachmentListsWithTheMeterOverFifty) {
-  ASSERT_EQ(store.storeNote("Many", "x"), StoreResult::stored);
-  for (int v = 1; v <= 60; ++v)
-    ASSERT_TRUE(store.attachBySubject(VerseRef{19, 119, std::uint8_t(v)}, "Many"));
-  const int count = store.countVersesOfNote("Many");
-  ASSERT_EQ(count, 60);
-  PickList list(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-  store.fillAttachmentList(list, count);
-  EXPECT_EQ(list.items().count(), 60);
-  EXPECT_EQ(messages.captions, std::vector<std::string>{"Building Menu"});
-  EXPECT_EQ(messages.opens, 1);
-  EXPECT_EQ(messages.closes, 1);
-  // Set when the items still to add are a multiple of 8: 56, 48, ..., 8.
-  EXPECT_EQ(messages.percents, (std::vector<int>{6, 20, 33, 46, 60, 73, 86}));
-
-  ASSERT_EQ(store.storeNote("Few", "y"), StoreResult::stored);
-  ASSERT_TRUE(store.attachBySubject(VerseRef{19, 119, 3}, "Few"));
-  EXPECT_EQ(store.countNotesAtVerse(VerseRef{19, 119, 3}), 2);
-  PickList notes(kPickListCentre, kPickListCentre, ItemOrder::asInserted);
-  store.fillAttachmentList(notes, 2);
-  EXPECT_EQ(notes.items().count(), 2);
-  EXPECT_EQ(messages.opens, 1);
+  EXPECT_EQ(store.notesAtVerse(genesis1_1),
+            (std::vector<std::string>{"Zeal", "abide", "Abide", "Grace", "grace"}));
   check();
 }
 

@@ -116,7 +116,8 @@ Model modelOf(NoteStore& store) {
     std::string name = subject, text;
     EXPECT_TRUE(store.loadNote(name, text)) << subject;
     std::set<int> verses;
-    for (const VerseRef& v : store.versesOf(subject)) verses.insert((v.chapter - 1) * 100 + (v.verse - 1));
+    for (const VerseRef& v : store.versesOfNote(subject))
+      verses.insert((v.chapter - 1) * 100 + (v.verse - 1));
     model.notes[subject] = {text, verses};
   }
   return model;

@@ -39,21 +39,21 @@ std::string contents(NoteStore& store) {
     add(store.loadNote(subject, text) ? ": " : " -");
     add(text);
     add(" @");
-    for (const VerseRef& v : store.versesOf(s)) {
+    for (const VerseRef& v : store.versesOfNote(s)) {
       add(" ");
       add(std::to_string(v.verse));
     }
   }
   for (int i = 0; i < 80; ++i) {
-    const std::int32_t count = store.countNotesAtVerse(sampleVerse(i));
-    if (count > 0) {
+    const std::vector<std::string> notes = store.notesAtVerse(sampleVerse(i));
+    if (!notes.empty()) {
       add("\n");
       add(std::to_string(i));
       add(":");
     }
-    for (std::int32_t k = 0; k < count; ++k) {
+    for (const std::string& subject : notes) {
       add(" ");
-      add(store.subjectAtVerse(k));
+      add(subject);
     }
   }
   return all;
@@ -132,9 +132,9 @@ TEST_F(StoreDurability, ReadingLeavesTheDiskAlone) {
   EXPECT_TRUE(store.loadNote(subject, text));
   EXPECT_EQ(store.subjects().size(), 1u);
   EXPECT_EQ(store.countNotesAtVerse(sampleVerse(1)), 1);
-  EXPECT_STREQ(store.subjectAtVerse(0), "Grace");
+  EXPECT_EQ(store.notesAtVerse(sampleVerse(1)), std::vector<std::string>{"Grace"});
   EXPECT_EQ(store.countVersesOfNote("Grace"), 1);
-  EXPECT_EQ(store.verseOfNoteAt(0), sampleVerse(1));
+  EXPECT_EQ(store.versesOfNote("Grace"), std::vector<VerseRef>{sampleVerse(1)});
   EXPECT_FALSE(store.attachBySubject(sampleVerse(1), "Grace"));
   EXPECT_FALSE(store.detachVerse(sampleVerse(2), "Grace"));
   EXPECT_EQ(fs.writes, 0);

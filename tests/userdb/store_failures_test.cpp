@@ -328,7 +328,7 @@ TEST_F(StoreFailures, ShortWritesAreCarriedOn) {
   std::string file, problem;
   EXPECT_TRUE(store.checkFiles(file, problem)) << file << ": " << problem;
   EXPECT_EQ(store.subjects(), (std::vector<std::string>{"Added", "Grace"}));
-  EXPECT_EQ(store.versesOf("Grace"), (std::vector<VerseRef>{john3_16, hebrews11_1}));
+  EXPECT_EQ(store.versesOfNote("Grace"), (std::vector<VerseRef>{john3_16, hebrews11_1}));
   EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -206,7 +206,7 @@ bool readAllNotes(const CommandNotice& messages, const std::string& dir, std::ve
     // An empty subject is one a note may have (another program may have
     // written it): only loadNote tells a note that cannot be read.
     const bool read = store.loadNote(found, note.text);
-    if (read) note.verses = store.versesOf(note.subject);
+    if (read) note.verses = store.versesOfNote(note.subject);
     if (!store.available()) return false;
     if (!read) {
       std::string name;

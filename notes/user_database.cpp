@@ -1,6 +1,6 @@
 // The notes commands: the open note, its lazy storing, the Data menu and its
 // lists.
-#include "userdb/user_database.h"
+#include "notes/user_database.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include "core/notice.h"
 #include "core/os_file.h"
 #include "core/rescue_file.h"
+#include "notes/attachment_list.h"
 #include "ui/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/status_line.h"
@@ -228,18 +229,30 @@ void UserDatabase::showAttachments(AttachmentKind kind) {
     if (!chargeList(static_cast<std::size_t>(count),
                     kind == AttachmentKind::versesOfNote ? kVerseListEntryBytes : kSubjectListEntryBytes))
       return;
-    store_.fillAttachmentList(*list_, count);
+    if (kind == AttachmentKind::versesOfNote)
+      fillAttachmentList(*list_, store_.versesOfNote(subject_));
+    else
+      fillAttachmentList(*list_, store_.notesAtVerse(current));
+    // A store that failed while it read has said why.
+    if (!list_->items().notEmpty()) {
+      dropList();
+      return;
+    }
   }
   Key ended = kKeyEsc;
   lastSelection_ = list_->runPickList(host_.menuKeys(), lastSelection_, ended);
   if (ended != kKeyEnter) return;
+  // What the user chose is the item shown, whatever was stored since.
+  const TextItem* chosen = itemWithValue(*list_, lastSelection_);
+  if (chosen == nullptr) return;
   if (kind == AttachmentKind::versesOfNote) {
-    host_.currentVerse() = store_.verseOfNoteAt(lastSelection_);
+    host_.currentVerse() = static_cast<const VerseItem*>(chosen)->verse();
     host_.showCurrentVerse();
   } else {
+    const std::string subject = chosen->text();
     saveNote();
     if (notePending()) return;  // the open note stays until it is stored
-    subject_ = store_.subjectAtVerse(lastSelection_);
+    subject_ = subject;
     openNote();
   }
 }
@@ -252,7 +265,7 @@ void UserDatabase::showAllNotes() {
   list_ = std::make_unique<PickList>(kListTop, kListLeft, ItemOrder::sorted);
   {
     const StatusScope wait(kAllNotesWait);
-    store_.allSubjects(*list_);
+    for (const std::string& subject : store_.subjects()) list_->addItem(subject);
   }
   // Charged once filled: the store has no count of its subjects. A list the
   // account refuses is not kept.
@@ -264,11 +277,13 @@ void UserDatabase::showAllNotes() {
   Key ended = kKeyEsc;
   const int selection = list_->runPickList(host_.menuKeys(), -1, ended);
   if (ended != kKeyEnter) return;
+  // The subject shown, taken before the open note is stored: storing it may
+  // add a subject to the store's order.
+  const TextItem* chosen = itemWithValue(*list_, selection);
+  const std::string subject = chosen ? chosen->text() : std::string();
   saveNote();
   if (notePending()) return;  // the open note stays until it is stored
-  std::string chosen;
-  if (!store_.subjectAt(selection, chosen)) chosen.clear();
-  subject_ = chosen;
+  subject_ = subject;
   openNote();
 }
 
