@@ -561,7 +561,7 @@ TEST_P(PageTreeModelTest, RandomOperationsKeepTheModelsOrder) {
   TempFolder folder;
   PageTreeModel model(layout, seed);
   ASSERT_TRUE(model.open());
-  auto steps = [&](int count) { return count * layout.scale / 100; };
+  auto steps = [scale = layout.scale](int count) { return count * scale / 100; };
   struct Phase {
     const char* what;
     int steps;
