@@ -17,21 +17,6 @@ constexpr std::size_t kChecksumSize = 4;
 
 std::string journalPath(const std::string& folder) { return folder + "/" + kJournalName; }
 
-// Has the system write the folder's entries (a name made or deleted) through
-// to the disk.
-bool syncFolder(const std::string& folder) {
-  FileSystem& fs = fileSystem();
-  OpenFile handle(fs.open(folder, kOpenRead));
-  if (handle.get() == kNoFile) return false;
-  if (!fs.sync(handle.get())) {
-    const int error = errno;
-    (void)handle.close();  // the sync's failure is the one reported
-    errno = error;
-    return false;
-  }
-  return handle.close();
-}
-
 // The handles recover opens, closed however it ends.
 struct RecoveryFiles {
   std::array<FileHandle, kJournalFiles> handles{kNoFile, kNoFile, kNoFile, kNoFile};
