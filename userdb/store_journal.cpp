@@ -195,6 +195,7 @@ void StoreJournal::release() {
   closeJournal();
   active_ = false;
   unsynced_ = false;
+  nameSynced_ = false;
   for (auto& runs : kept_) runs.clear();
 }
 
@@ -216,6 +217,7 @@ bool StoreJournal::begin() {
   if (writeFully(journal_, header, kHeaderSize) != kHeaderSize) return false;
   active_ = true;
   unsynced_ = true;
+  nameSynced_ = false;
   return true;
 }
 
@@ -301,9 +303,18 @@ bool StoreJournal::keepRange(std::size_t which, std::int32_t start, std::int32_t
 }
 
 bool StoreJournal::syncJournal() {
-  if (!unsynced_) return true;
-  if (!fileSystem().sync(journal_)) return false;
-  unsynced_ = false;
+  if (unsynced_) {
+    if (!fileSystem().sync(journal_)) return false;
+    unsynced_ = false;
+  }
+  // The journal's bytes alone are not enough: a power cut could still lose
+  // its name, made by begin, while the files hold half the change. Its
+  // folder goes to the disk once a change, after the first bytes and before
+  // any file is written over.
+  if (!nameSynced_) {
+    if (!syncFolder(folder_)) return false;
+    nameSynced_ = true;
+  }
   return true;
 }
 
