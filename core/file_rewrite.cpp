@@ -41,6 +41,14 @@ std::string rewriteTemporaryName(const std::string& path) {
   return path + kRewriteTemporarySuffix + unguessableLetters(kRewriteRandomLength);
 }
 
+// The folder that holds path: what comes before its last slash ("/" for a
+// file at the root), "." for a name without one.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // errno as a failed step left it; EIO for a step that failed without one.
 int stepError() { return errno != 0 ? errno : EIO; }
 
@@ -75,7 +83,14 @@ RewriteResult replaceFile(const std::string& path, const void* bytes, std::size_
   RewriteStep failed = written && closed ? RewriteStep::none : RewriteStep::write;
   if (failed == RewriteStep::none) {
     errno = 0;
-    if (fs.rename(temporary, path)) return RewriteResult::success();
+    if (fs.rename(temporary, path)) {
+      // The new name is what a power cut must not lose: the file is in place
+      // (nothing to remove or roll back), but the rewrite is not done until
+      // its folder is on the disk too.
+      if (const FolderSyncResult synced = syncFolder(folderOf(path)); !synced)
+        return RewriteResult::failure(RewriteStep::syncFolder, synced.error());
+      return RewriteResult::success();
+    }
     failed = RewriteStep::rename;
     error = stepError();
   }

@@ -1,6 +1,8 @@
 // Rewriting a whole file safely: the new content goes into a temporary file
 // in the same folder, which is synced and then renamed over the old file, so
-// that a failed or interrupted save leaves the old file as it was. The
+// that a failed or interrupted save leaves the old file as it was; the
+// folder is synced after the rename, so that once the rewrite has succeeded
+// a power cut cannot bring the old file back. The
 // temporary file is created exclusively under a name no one can guess, never
 // through a symbolic link, so that nobody who can write into the folder can
 // make a save write anywhere else. Every step goes through the file-system
@@ -26,6 +28,9 @@ enum class RewriteStep {
   open,    // the file could not be looked at, or its temporary file not created
   write,   // writing, setting the mode, syncing or closing the temporary file
   rename,  // putting the temporary file in the file's place
+  // syncing the folder after the rename (core's syncFolder): the file holds
+  // the new content, but it may not be on the disk yet
+  syncFolder,
 };
 
 // What a rewrite came to: true when every step succeeded; otherwise the
@@ -51,11 +56,14 @@ class [[nodiscard]] RewriteResult {
 std::string unguessableLetters(std::size_t count);
 
 // Replaces the file at path (created when missing) with size bytes: creates
-// a temporary file, writes them all, syncs, closes and renames it over path.
-// On any failure the temporary file is removed and the old file at path is
-// left untouched; a name that is taken (by a file or a link someone put
-// there) is never opened: another is drawn. The new file gets the
-// file-system layer's mode for new files (0644 less the umask).
+// a temporary file, writes them all, syncs, closes and renames it over path,
+// then syncs the folder. On a failure before the rename the temporary file is
+// removed and the old file at path is left untouched; a failed sync of the
+// folder (RewriteStep::syncFolder) leaves the new file in place, not rolled
+// back, but a failure all the same: it may not survive a power cut. A name
+// that is taken (by a file or a link someone put there) is never opened:
+// another is drawn. The new file gets the file-system layer's mode for new
+// files (0644 less the umask).
 RewriteResult rewriteFile(const std::string& path, const void* bytes, std::size_t size);
 
 // Replaces the content of the existing file at path as rewriteFile does,

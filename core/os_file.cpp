@@ -235,6 +235,29 @@ std::size_t readFully(FileHandle handle, void* bytes, std::size_t size, bool& fa
   return done;
 }
 
+FolderSyncResult syncFolder(const std::string& path) {
+  FileSystem& fs = fileSystem();
+  // The errno of the step that failed, left in errno for the caller.
+  auto failure = [](FolderSyncStep step) {
+    const int error = errno != 0 ? errno : EIO;
+    errno = error;
+    return FolderSyncResult::failure(step, error);
+  };
+  errno = 0;
+  const FileHandle handle = fs.open(path, kOpenRead);
+  if (handle == kNoFile) return failure(FolderSyncStep::open);
+  errno = 0;
+  if (!fs.sync(handle)) {
+    const FolderSyncResult failed = failure(FolderSyncStep::sync);
+    (void)fs.close(handle);  // the sync's failure is the one reported
+    errno = failed.error();
+    return failed;
+  }
+  errno = 0;
+  if (!fs.close(handle)) return failure(FolderSyncStep::close);
+  return FolderSyncResult::success();
+}
+
 void setFileSystem(FileSystem* fs) { installed = fs ? fs : &posixFileSystem; }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(installed) { installed = &fs; }

@@ -154,6 +154,41 @@ std::size_t readFully(FileHandle handle, void* bytes, std::size_t size, bool& fa
 // The file pointer is left anywhere.
 std::unique_ptr<FileBytes> loadWholeFile(FileHandle handle, std::size_t maxBytes);
 
+// The step of syncFolder that failed.
+enum class FolderSyncStep {
+  none,   // nothing failed
+  open,   // the folder could not be opened for reading
+  sync,   // its entries could not be written through to the disk
+  close,  // it could not be closed after its sync
+};
+
+// What syncFolder came to: true when every step succeeded; otherwise the
+// step that failed and its errno.
+class [[nodiscard]] FolderSyncResult {
+ public:
+  static FolderSyncResult success() { return FolderSyncResult(FolderSyncStep::none, 0); }
+  static FolderSyncResult failure(FolderSyncStep step, int error) { return FolderSyncResult(step, error); }
+  explicit operator bool() const { return step_ == FolderSyncStep::none; }
+  FolderSyncStep step() const { return step_; }
+  // The errno of the failed step (EIO when the system gave none); 0 after
+  // success.
+  int error() const { return error_; }
+
+ private:
+  FolderSyncResult(FolderSyncStep step, int error) : step_(step), error_(error) {}
+  FolderSyncStep step_;
+  int error_;
+};
+
+// Has the system write the entries of the folder at path (the names made,
+// renamed or deleted in it) through to the disk, so that a file created or
+// renamed there is found under its name after a power cut: opens the folder
+// for reading, syncs and closes it, each through the installed file system.
+// On failure the result names the step and its errno, which is also left in
+// errno (EIO when the system gave none); the folder is closed whatever
+// failed after its open.
+FolderSyncResult syncFolder(const std::string& path);
+
 // An open handle of the installed file system, closed when it goes out of
 // scope unless close() was called first (whose result is the close's).
 class OpenFile {

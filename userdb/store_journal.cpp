@@ -17,21 +17,6 @@ constexpr std::size_t kChecksumSize = 4;
 
 std::string journalPath(const std::string& folder) { return folder + "/" + kJournalName; }
 
-// Has the system write the folder's entries (a name made or deleted) through
-// to the disk.
-bool syncFolder(const std::string& folder) {
-  FileSystem& fs = fileSystem();
-  OpenFile handle(fs.open(folder, kOpenRead));
-  if (handle.get() == kNoFile) return false;
-  if (!fs.sync(handle.get())) {
-    const int error = errno;
-    (void)handle.close();  // the sync's failure is the one reported
-    errno = error;
-    return false;
-  }
-  return handle.close();
-}
-
 // The handles recover opens, closed however it ends.
 struct RecoveryFiles {
   std::array<FileHandle, kJournalFiles> handles{kNoFile, kNoFile, kNoFile, kNoFile};
@@ -210,6 +195,7 @@ void StoreJournal::release() {
   closeJournal();
   active_ = false;
   unsynced_ = false;
+  nameSynced_ = false;
   for (auto& runs : kept_) runs.clear();
 }
 
@@ -231,6 +217,7 @@ bool StoreJournal::begin() {
   if (writeFully(journal_, header, kHeaderSize) != kHeaderSize) return false;
   active_ = true;
   unsynced_ = true;
+  nameSynced_ = false;
   return true;
 }
 
@@ -316,9 +303,18 @@ bool StoreJournal::keepRange(std::size_t which, std::int32_t start, std::int32_t
 }
 
 bool StoreJournal::syncJournal() {
-  if (!unsynced_) return true;
-  if (!fileSystem().sync(journal_)) return false;
-  unsynced_ = false;
+  if (unsynced_) {
+    if (!fileSystem().sync(journal_)) return false;
+    unsynced_ = false;
+  }
+  // The journal's bytes alone are not enough: a power cut could still lose
+  // its name, made by begin, while the files hold half the change. Its
+  // folder goes to the disk once a change, after the first bytes and before
+  // any file is written over.
+  if (!nameSynced_) {
+    if (!syncFolder(folder_)) return false;
+    nameSynced_ = true;
+  }
   return true;
 }
 

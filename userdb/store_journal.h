@@ -1,7 +1,9 @@
 // StoreJournal: makes each change of the notes database all or nothing. Before
 // a change writes over bytes the four files held when it began, those bytes
 // are copied into tolvar.jnl beside the files and written through to the
-// disk; when the change is on the disk, the journal is deleted. A journal
+// disk, and so is the folder, which holds the journal's name (once a change,
+// after the journal's first bytes are synced and before any file is written
+// over); when the change is on the disk, the journal is deleted. A journal
 // found when the store opens belongs to a change that did not finish (the
 // program was killed, the machine lost power, a write failed): its bytes are
 // put back and the files cut to their old lengths, so that the database reads
@@ -103,9 +105,10 @@ class StoreJournal : public WriteGuard {
   // own handles; an unfinished change is left in the journal.
   void release();
 
-  // Starts a change: the files' present lengths are the old ones. Writes the
-  // journal's header (it reaches the disk before the first write to a file).
-  // False, with errno set, when the journal cannot be made.
+  // Starts a change: the files' present lengths are the old ones. Creates
+  // the journal and writes its header (the header, and the folder with the
+  // journal's name, reach the disk before the first write to a file). False,
+  // with errno set, when the journal cannot be made.
   bool begin();
   bool active() const { return active_; }
   // Ends a change whose bytes are all on the disk: deletes the journal and
@@ -114,11 +117,13 @@ class StoreJournal : public WriteGuard {
   bool commit();
 
   // WriteGuard: keeps the old bytes the write replaces that are not kept
-  // yet, and has the journal on the disk before the write goes ahead.
+  // yet, and has the journal on the disk (its folder too, at the change's
+  // first write) before the write goes ahead; false, with errno set, when a
+  // step fails, the sync of the folder among them.
   bool beforeWrite(const BufferedFile& file, std::int32_t start, std::int32_t length) override;
   // Keeps the old bytes of what every file's buffer will write, then has the
-  // journal on the disk: the files' flushes that follow need no sync of the
-  // journal each. False, with errno set, on failure.
+  // journal on the disk as beforeWrite does: the files' flushes that follow
+  // need no sync of the journal each. False, with errno set, on failure.
   bool keepPending();
 
  private:
@@ -126,6 +131,8 @@ class StoreJournal : public WriteGuard {
   std::size_t fileNumber(const BufferedFile& file) const;
   // Keeps the old bytes of [start, start + length) of the file not kept yet.
   bool keepRange(std::size_t file, std::int32_t start, std::int32_t length);
+  // Has what the journal holds on the disk, and its folder once a change;
+  // false, with errno set, when a sync fails.
   bool syncJournal();
   bool keep(std::size_t file, std::int32_t start, std::int32_t length);
   bool appendRecord(std::size_t file, std::int32_t start, const std::uint8_t* bytes, std::int32_t length);
@@ -139,7 +146,10 @@ class StoreJournal : public WriteGuard {
   std::array<FileHandle, kJournalFiles> readers_{kNoFile, kNoFile, kNoFile, kNoFile};
   FileHandle journal_ = kNoFile;
   bool active_ = false;
+  // The journal holds bytes not synced yet; its name (its folder) is synced
+  // in this change.
   bool unsynced_ = false;
+  bool nameSynced_ = false;
   std::uint32_t headerSum_ = 0;
   std::array<std::int32_t, kJournalFiles> oldSizes_{};
   // What is kept already, per file: start -> end of each kept run.

@@ -400,6 +400,53 @@ TEST(DataFolder, EveryFailingCallOfTheBuildCommandLeavesTheOldSetOrTheNew) {
   }
 }
 
+// The folder's sync failing at each of its steps: before the switch (the
+// first sync) the build fails with the step's own words and leaves the folder
+// as it was; after it (the second), the new set is in place with them as a
+// warning.
+TEST(DataFolder, AFailedFolderSyncSaysWhichStepFailed) {
+  struct Case {
+    testing::FileCall kind;
+    const char* words;  // what the message says before ": Input/output error"
+  };
+  const Case cases[] = {
+      {testing::FileCall::open, "cannot open the folder DIR"},
+      {testing::FileCall::sync, "cannot write the folder DIR to the disk"},
+      {testing::FileCall::close, "cannot close the folder DIR"},
+  };
+  for (const Case& c : cases) {
+    for (const int n : {1, 2}) {
+      SCOPED_TRACE(std::string(testing::fileCallName(c.kind)) +
+                   (n == 1 ? ", before the switch" : ", after it"));
+      TempFolder folder;
+      const std::string dir = folder.file("data");
+      prepare(kStarts[1], dir);
+      const Snapshot before = snapshot(dir);
+      std::string message = c.words;
+      message.replace(message.find("DIR"), 3, dir);
+      message += ": ";
+      message += std::strerror(EIO);
+      FaultyFileSystem faulty;
+      faulty.realSync = false;
+      faulty.failNth(c.kind, n, testing::CountedFiles::folders);
+      std::string error;
+      bool built;
+      {
+        ScopedFileSystem scoped(faulty);
+        built = build(kNewText, dir, error);
+      }
+      EXPECT_TRUE(faulty.nthFailed());
+      EXPECT_EQ(built, n == 2);
+      EXPECT_EQ(error, message);
+      if (n == 1) {
+        EXPECT_EQ(snapshot(dir), before);
+      } else {
+        EXPECT_EQ(decodeAll(dir), decoded(kNewText));
+      }
+    }
+  }
+}
+
 TEST(DataFolder, FailuresAfterTheSwitchAreWarnings) {
   TempFolder folder;
   addUserFiles(".");

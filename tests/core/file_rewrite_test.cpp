@@ -1,6 +1,6 @@
 // rewriteFile and rewriteExistingFile: a whole file replaced through a
-// temporary file and a rename, and what is left behind when any one step
-// fails.
+// temporary file, a rename and a sync of the folder, and what is left behind
+// when any one step fails.
 #include "core/file_rewrite.h"
 
 #include <dirent.h>
@@ -64,18 +64,21 @@ TEST(RewriteFile, TheTemporaryFileIsInTheSameFolder) {
   const std::string path = folder.file("data");
   ASSERT_TRUE(rewriteFile(path, "x", 1));
   ASSERT_TRUE(rewriteFile(path, "y", 1));
-  ASSERT_EQ(fs.opened.size(), 2u);
+  // Each rewrite opens its temporary file, then the folder to sync it.
+  ASSERT_EQ(fs.opened.size(), 4u);
+  EXPECT_EQ(fs.opened[1], folder.path());
+  EXPECT_EQ(fs.opened[3], folder.path());
   // The file's name, the suffix and random letters and digits: a name of
   // its own each time.
-  for (const std::string& name : fs.opened) {
+  for (const std::string& name : {fs.opened[0], fs.opened[2]}) {
     ASSERT_EQ(name.size(), path.size() + std::strlen(kRewriteTemporarySuffix) + kRewriteRandomLength) << name;
     EXPECT_EQ(name.rfind(path + kRewriteTemporarySuffix, 0), 0u) << name;
     const std::string drawn = name.substr(name.size() - kRewriteRandomLength);
     EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](char c) { return std::isalnum(c) != 0; })) << name;
   }
-  EXPECT_NE(fs.opened[0], fs.opened[1]);
-  EXPECT_EQ(fs.syncs, 2);
-  EXPECT_EQ(fs.closes, 2);
+  EXPECT_NE(fs.opened[0], fs.opened[2]);
+  EXPECT_EQ(fs.syncs, 4);
+  EXPECT_EQ(fs.closes, 4);
   EXPECT_EQ(fs.renames, 2);
 }
 
@@ -201,6 +204,91 @@ TEST(RewriteFile, AFailedStepKeepsTheOldFile) {
       }
       EXPECT_EQ(fileText("data"), old);
       EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"data"});
+    }
+  }
+}
+
+// The temporary file reaches the disk before it is renamed over the file,
+// and the folder that holds the file after the rename, so that the new
+// name survives a power cut: for a name in the current folder, in another
+// folder, an absolute path, and a link whose file is rewritten in its own
+// folder.
+TEST(RewriteFile, TheFolderIsSyncedAfterTheRename) {
+  using testing::FileCall;
+  using testing::RecordedCall;
+  struct Case {
+    const char* what;
+    const char* path;    // what the rewrite is given ("@" stands for the test's folder)
+    const char* target;  // the file replaced
+    const char* folder;  // its folder
+    bool existing;       // rewriteExistingFile
+  };
+  const Case cases[] = {
+      {"a name", "data", "data", ".", false},
+      {"a name in a folder", "sub/data", "sub/data", "sub", false},
+      {"an absolute path", "@/data", "@/data", "@", false},
+      {"an existing file", "sub/data", "sub/data", "sub", true},
+      {"a link", "link", "@/sub/data", "@/sub", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    auto placed = [&](std::string text) {
+      if (text.rfind('@', 0) == 0) text = folder.path() + text.substr(1);
+      return text;
+    };
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    testing::writeFile("sub/data", std::string_view("old"));
+    ASSERT_EQ(::symlink("sub/data", "link"), 0);
+    FaultyFileSystem fs;
+    fs.recordCalls = true;
+    {
+      ScopedFileSystem scoped(fs);
+      const std::string path = placed(c.path);
+      ASSERT_TRUE(c.existing ? rewriteExistingFile(path, "new", 3) : rewriteFile(path, "new", 3));
+    }
+    EXPECT_EQ(fileText(placed(c.target)), "new");
+    const std::string target = placed(c.target), dir = placed(c.folder);
+    ASSERT_GE(fs.recorded.size(), 6u);
+    const std::string temporary = fs.recorded.front().path;
+    EXPECT_EQ(temporary.rfind(target + kRewriteTemporarySuffix, 0), 0u) << temporary;
+    const std::vector<RecordedCall> last(fs.recorded.end() - 6, fs.recorded.end());
+    EXPECT_EQ(last, (std::vector<RecordedCall>{{FileCall::sync, temporary},
+                                               {FileCall::close, temporary},
+                                               {FileCall::rename, target},
+                                               {FileCall::open, dir},
+                                               {FileCall::sync, dir},
+                                               {FileCall::close, dir}}));
+  }
+}
+
+// The folder's sync after the rename failing at each of its steps: the file
+// already holds the new content, and stays so (there is nothing to roll
+// back to that would be any safer), but the rewrite reports the failure and
+// its errno, for the caller to tell the user that the save may be lost.
+TEST(RewriteFile, AFailedFolderSyncIsReportedWithTheNewFileInPlace) {
+  const std::string old = "the old content\n";
+  const std::string fresh(1000, 'n');
+  for (const bool existing : {false, true}) {
+    for (const testing::FileCall kind :
+         {testing::FileCall::open, testing::FileCall::sync, testing::FileCall::close}) {
+      SCOPED_TRACE(std::string(testing::fileCallName(kind)) + (existing ? ", existing file" : ""));
+      TempFolder folder;
+      testing::writeFile("data", old);
+      FaultyFileSystem fs;
+      fs.failNth(kind, 1, testing::CountedFiles::folders);
+      {
+        ScopedFileSystem scoped(fs);
+        const RewriteResult result = existing ? rewriteExistingFile("data", fresh.data(), fresh.size())
+                                              : rewriteFile("data", fresh.data(), fresh.size());
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.step(), RewriteStep::syncFolder);
+        EXPECT_EQ(result.error(), EIO);
+      }
+      EXPECT_TRUE(fs.nthFailed());
+      EXPECT_EQ(fileText("data"), fresh);
+      EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"data"});
+      EXPECT_EQ(fs.closes, fs.opens - (kind == testing::FileCall::open ? 1 : 0));
     }
   }
 }

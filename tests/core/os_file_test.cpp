@@ -1,8 +1,10 @@
 // The POSIX file system's folder operations, sync and exclusive creation,
-// readFully over short and failing reads, and the whole file mapped or read.
+// syncFolder and each of its steps failing, readFully over short and failing
+// reads, and the whole file mapped or read.
 #include "core/os_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +59,55 @@ TEST(PosixFileSystem, ExclusiveCreationAndSync) {
   ASSERT_NE(d, kNoFile);
   EXPECT_TRUE(fs.sync(d));
   EXPECT_TRUE(fs.close(d));
+}
+
+// The folder is opened for reading, synced and closed, through the installed
+// file system; a step that fails is named with its errno, which is also left
+// in errno, and the folder is never left open.
+TEST(SyncFolder, OpensSyncsAndClosesTheFolderAndNamesAFailedStep) {
+  using testing::FileCall;
+  using testing::RecordedCall;
+  TempFolder folder;
+  ASSERT_EQ(::mkdir("d", 0755), 0);
+  {
+    testing::FaultyFileSystem fs;
+    fs.recordCalls = true;
+    ScopedFileSystem scoped(fs);
+    const FolderSyncResult synced = syncFolder("d");
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(synced.step(), FolderSyncStep::none);
+    EXPECT_EQ(synced.error(), 0);
+    EXPECT_EQ(fs.recorded, (std::vector<RecordedCall>{
+                               {FileCall::open, "d"}, {FileCall::sync, "d"}, {FileCall::close, "d"}}));
+  }
+  struct Case {
+    const char* what;
+    const char* path;
+    void (*inject)(testing::FaultyFileSystem&);
+    FolderSyncStep step;
+    int error;
+  };
+  const Case cases[] = {
+      {"a missing folder", "gone", [](testing::FaultyFileSystem&) {}, FolderSyncStep::open, ENOENT},
+      {"open", "d", [](testing::FaultyFileSystem& fs) { fs.failOpensAfter = 0; }, FolderSyncStep::open, EIO},
+      {"sync", "d", [](testing::FaultyFileSystem& fs) { fs.failSyncsAfter = 0; }, FolderSyncStep::sync, EIO},
+      {"close", "d", [](testing::FaultyFileSystem& fs) { fs.failClosesAfter = 0; }, FolderSyncStep::close,
+       EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FaultyFileSystem fs;
+    c.inject(fs);
+    ScopedFileSystem scoped(fs);
+    errno = 0;
+    const FolderSyncResult synced = syncFolder(c.path);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(synced.step(), c.step);
+    EXPECT_EQ(synced.error(), c.error);
+    // Every handle opened was closed (a failed close releases it too).
+    EXPECT_EQ(fs.closes, fs.opens - (c.step == FolderSyncStep::open ? 1 : 0));
+  }
 }
 
 TEST(ReadFully, GoesOnAfterShortReadsAndTellsAFailureFromTheEnd) {

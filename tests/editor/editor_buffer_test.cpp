@@ -544,8 +544,9 @@ TEST(EditorFiles, ASaveNeverWritesThroughAPlantedLink) {
 // Each write, sync, rename and close of a save failing in turn, for a file
 // that was there, a file the editor created, and a symbolic link to a file in
 // another folder: the message, the text still marked, the file on disk the
-// old one or the new one with its permissions and its link, no temporary
-// file in either folder, and the next save writing the text.
+// old one (the new one when only the folder's sync after the rename failed)
+// with its permissions and its link, no temporary file in either folder, and
+// the next save writing the text.
 TEST(EditorFiles, EveryFailingCallOfASaveIsShownAndKeepsTheOldFile) {
   struct Case {
     const char* what;
@@ -620,15 +621,19 @@ TEST(EditorFiles, EveryFailingCallOfASaveIsShownAndKeepsTheOldFile) {
         EXPECT_FALSE(returned);
         EXPECT_TRUE(h.screen().contains("Cannot save file: Input/output error : Press any key")) << h.dump();
         EXPECT_TRUE(editor.modified());
-        expectFile(old);
+        // Failing after the rename (the folder's sync), the save has put the
+        // new text in place all the same; before it, the old one stays.
+        expectFile(fs.renames == 1 ? fresh : old);
         ASSERT_TRUE(h.run([&] { saved = editor.save(); })) << h.dump();
         EXPECT_TRUE(saved);
         expectFile(fresh);
       });
+      // Syncs and closes: the temporary file's and the folder's.
       const std::size_t size = readAll(c.target).size();
       EXPECT_EQ(failures, kind == testing::FileCall::write
                               ? static_cast<int>((size + kWritePiece - 1) / kWritePiece)
-                              : 1)
+                          : kind == testing::FileCall::rename ? 1
+                                                              : 2)
           << testing::fileCallName(kind);
     }
   }

@@ -68,7 +68,9 @@ TEST(QuickKeySave, EveryFailingCallOfTheSaveIsShownAndKeepsTheOldFile) {
           return;
         }
         EXPECT_TRUE(s.screen().contains(kSaveFailed)) << s.screen().dump();
-        EXPECT_EQ(tolvar::testing::readFile(c.file), old);
+        // The folder's sync after the rename failing: the new file is in
+        // place, but the save is not known to be on the disk.
+        EXPECT_EQ(tolvar::testing::readFile(c.file), fs.renames == 1 ? bytesOf(table) : old);
         EXPECT_EQ(tolvar::testing::namesIn("."), names);
         // The session goes on, and saving again works.
         s.menu(save);
@@ -76,8 +78,9 @@ TEST(QuickKeySave, EveryFailingCallOfTheSaveIsShownAndKeepsTheOldFile) {
         EXPECT_EQ(tolvar::testing::readFile(c.file), bytesOf(table));
       });
       // 220 bytes are one write; the temporary file is synced, closed and
-      // renamed once.
-      EXPECT_EQ(failures, 1) << fileCallName(kind);
+      // renamed once, and the folder synced and closed after the rename.
+      const bool twice = kind == tolvar::testing::FileCall::sync || kind == tolvar::testing::FileCall::close;
+      EXPECT_EQ(failures, twice ? 2 : 1) << fileCallName(kind);
     }
   }
 }

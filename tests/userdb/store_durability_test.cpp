@@ -1,11 +1,15 @@
 // After each change the files already hold it: a copy of the four files
 // taken while the store stays open, as a program killed between two
 // operations would leave them, passes the check and answers as the store
-// does. Lookups leave the disk alone.
+// does. No file is written over before the journal, and the folder that
+// holds the journal's name, are on the disk. Lookups leave the disk alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +73,45 @@ std::string copied() {
   return contents(copy);
 }
 
+// Walks the calls of a store opened in "." and says where one of the four
+// files was written before the journal that keeps its old bytes was on the
+// disk: the journal's bytes synced since its last write, and its folder
+// synced since it was made and its first bytes were; "" when nowhere. A
+// write made with no journal at all is reported too. journals counts the
+// journals made, writes the writes to the four files.
+std::string writeBeforeTheJournal(const std::vector<testing::RecordedCall>& calls, int& journals,
+                                  int& writes) {
+  using testing::FileCall;
+  const std::string journal = std::string("./") + kJournalName;
+  const std::set<std::string> files = {
+      std::string("./") + kVerseIndexName, std::string("./") + kNoteIndexName,
+      std::string("./") + kSubjectIndexName, std::string("./") + kNoteDataName};
+  bool made = false, unsynced = false, named = false;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const testing::RecordedCall& call = calls[i];
+    if (call.path == journal) {
+      if (call.kind == FileCall::open) {
+        made = unsynced = true;
+        named = false;
+        ++journals;
+      }
+      if (call.kind == FileCall::write) unsynced = true;
+      if (call.kind == FileCall::sync) unsynced = false;
+      if (call.kind == FileCall::remove) made = false;
+    } else if (call.path == "." && call.kind == FileCall::sync) {
+      if (made && !unsynced) named = true;
+    } else if (call.kind == FileCall::write && files.count(call.path) != 0) {
+      ++writes;
+      const char* missing = !made      ? "with no journal"
+                            : unsynced ? "before the journal's sync"
+                            : !named   ? "before the folder's sync"
+                                       : nullptr;
+      if (missing != nullptr) return "call " + std::to_string(i) + ": write " + call.path + " " + missing;
+    }
+  }
+  return "";
+}
+
 class StoreDurability : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,7 +165,41 @@ TEST_F(StoreDurability, AlsoInABatch) {
   EXPECT_TRUE(messages.messages.empty());
 }
 
-// Only a change goes to the disk: a lookup writes and syncs nothing.
+// A power cut may come at any write: each one that writes over a file comes
+// after the journal has its bytes on the disk and after the folder has the
+// journal's name there, so that the change can always be undone. A change
+// of its own makes a journal each; a batch one for all its changes.
+TEST_F(StoreDurability, NoFileIsWrittenOverBeforeTheJournalAndItsNameAreOnTheDisk) {
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "in a batch" : "one change at a time");
+    // An empty database, opened through the recording file system so that
+    // it knows the four files' handles; the calls are recorded from the
+    // first change on.
+    store.closeStore();
+    for (const char* name : {kVerseIndexName, kNoteIndexName, kSubjectIndexName, kNoteDataName})
+      ASSERT_EQ(::unlink(name), 0) << name;
+    testing::FaultyFileSystem fs;
+    fs.realSync = false;
+    {
+      ScopedFileSystem installed(fs);
+      ASSERT_TRUE(store.openStore("."));
+      fs.recordCalls = true;
+      std::optional<NoteStore::SyncBatch> batch;
+      if (batched) batch.emplace(store);
+      expectEachChangeOnDisk();
+    }
+    int journals = 0, writes = 0;
+    EXPECT_EQ(writeBeforeTheJournal(fs.recorded, journals, writes), "");
+    EXPECT_GT(writes, 100);
+    if (batched) {
+      EXPECT_EQ(journals, 1);
+    } else {
+      EXPECT_GT(journals, 70);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+  }
+}
+
 TEST_F(StoreDurability, ReadingLeavesTheDiskAlone) {
   ASSERT_EQ(store.storeNote("Grace", "favour"), StoreResult::stored);
   ASSERT_TRUE(store.attachBySubject(sampleVerse(1), "Grace"));
@@ -141,10 +218,10 @@ TEST_F(StoreDurability, ReadingLeavesTheDiskAlone) {
   EXPECT_EQ(fs.syncs, 0);
   // A change is synced: each file it wrote once (an attachment writes both
   // verse indexes and the note's count in tolvar.dat, not the subjects),
-  // the journal once before any of them, and the folder once the journal is
-  // deleted.
+  // the journal once before any of them, the folder once after the journal
+  // (its name) and once the journal is deleted.
   EXPECT_TRUE(store.attachBySubject(sampleVerse(2), "Grace"));
-  EXPECT_EQ(fs.syncs, 5);
+  EXPECT_EQ(fs.syncs, 6);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The note store when the system fails it: every write of a change made to
 // fail in turn (plainly, after a short write, and as a full disk), the syncs,
-// reads, seeks, closes and the journal's deletion too, and the closes when
-// the store closes. The change is reported as failed with one message; the
-// store keeps its files, locked, and puts them back as before the change;
-// once the fault is gone it comes back, and the change can be made again.
+// reads, seeks, closes and the journal's deletion too, each step of the
+// sync of the journal's folder, and the closes when the store closes. The change is reported as failed with
+// one message; the store keeps its files, locked, and puts them back as before the change; once the fault is
+// gone it comes back, and the change can be made again.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -246,6 +246,44 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
       if (fault.name == std::string("sync")) {
         EXPECT_GE(k, 1) << change.name;
       }
+    }
+  }
+}
+
+// The sync of the journal's folder, which comes before the change writes
+// over any file, failing at each of its steps: the change fails as when the
+// journal's own sync fails, the files are byte for byte as before it, the
+// journal is gone, and once the fault is gone the change can be made again.
+TEST_F(StoreFailures, AFailedSyncOfTheJournalsFolderFailsTheChange) {
+  testing::Answers before;
+  {
+    NoteStore store;
+    ASSERT_TRUE(store.openStore("."));
+    before = testing::answersOf(store);
+  }
+  for (const Change& change : changes()) {
+    testing::Answers after;
+    {
+      writeDatabase(base);
+      NoteStore store;
+      ASSERT_TRUE(store.openStore("."));
+      ASSERT_TRUE(change.run(store));
+      after = testing::answersOf(store);
+    }
+    for (const testing::FileCall kind :
+         {testing::FileCall::open, testing::FileCall::sync, testing::FileCall::close}) {
+      const std::string where = std::string(change.name) + ", the folder's " + testing::fileCallName(kind);
+      Attempt attempt(base);
+      ASSERT_TRUE(attempt.opened) << where;
+      attempt.fs.failNth(kind, 1, testing::CountedFiles::folders);
+      EXPECT_FALSE(change.run(attempt.store)) << where;
+      EXPECT_TRUE(attempt.fs.nthFailed()) << where;
+      EXPECT_EQ(attempt.notices.messages, std::vector<std::string>{savedMessage(EIO)}) << where;
+      EXPECT_EQ(readDatabase(), base) << where;
+      EXPECT_FALSE(std::filesystem::exists(kJournalName)) << where;
+      EXPECT_EQ(afterFailure(attempt.store, attempt.fs, attempt.notices, change, before, after), "") << where;
+      EXPECT_EQ(afterReopening(after), "") << where;
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }

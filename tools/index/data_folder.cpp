@@ -79,24 +79,26 @@ bool writeNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
   return true;
 }
 
-// Writes the folder's entries through to the disk.
-bool syncFolder(const std::string& dir, std::string& error) {
-  FileSystem& fs = fileSystem();
-  const FileHandle handle = fs.open(dir, kOpenRead);
-  if (handle == kNoFile) {
-    error = "cannot open the folder " + dir + ": " + systemError();
-    return false;
+// Writes the folder's entries through to the disk (core's syncFolder); false,
+// with error saying which step failed and why.
+bool folderSynced(const std::string& dir, std::string& error) {
+  const FolderSyncResult synced = syncFolder(dir);
+  if (synced) return true;
+  const std::string why = std::strerror(synced.error());
+  switch (synced.step()) {
+    case FolderSyncStep::none:
+      break;
+    case FolderSyncStep::open:
+      error = "cannot open the folder " + dir + ": " + why;
+      break;
+    case FolderSyncStep::sync:
+      error = "cannot write the folder " + dir + " to the disk: " + why;
+      break;
+    case FolderSyncStep::close:
+      error = "cannot close the folder " + dir + ": " + why;
+      break;
   }
-  OpenFile folder(handle);
-  if (!fs.sync(handle)) {
-    error = "cannot write the folder " + dir + " to the disk: " + systemError();
-    return false;
-  }
-  if (!folder.close()) {
-    error = "cannot close the folder " + dir + ": " + systemError();
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // Reads the book file list of the bible.ind at path. False (with error set)
@@ -222,7 +224,7 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
   const std::string offsetsTempPath = dir + "/" + offsetsTempName;
   if (!writeNewFile(tempPath, index, undo, error)) return false;
   if (!writeNewFile(offsetsTempPath, offsets, undo, error)) return false;
-  if (!syncFolder(dir, error)) return false;
+  if (!folderSynced(dir, error)) return false;
   if (!fs.rename(tempPath, indexPath)) {
     error = "cannot rename " + tempPath + " to " + indexPath + ": " + systemError();
     return false;
@@ -242,7 +244,7 @@ bool installDataSet(const std::string& dir, const NewDataSet& data, std::string&
     if (!fs.remove(offsetsTempPath)) warn("cannot remove " + offsetsTempPath + ": " + systemError());
   }
   std::string problem;
-  if (!syncFolder(dir, problem)) warn(problem);
+  if (!folderSynced(dir, problem)) warn(problem);
   if (!oldListWhole) return true;
   std::set<std::string> removed;
   for (const std::string& name : oldBooks) {
