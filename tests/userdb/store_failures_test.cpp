@@ -139,6 +139,21 @@ class StoreFailures : public ::testing::Test {
     ASSERT_TRUE(messages.messages.empty());
   }
 
+  // What the store answers as the fixture made it.
+  testing::Answers answersBefore() {
+    NoteStore store;
+    EXPECT_TRUE(store.openStore("."));
+    return testing::answersOf(store);
+  }
+  // What the store answers once the change is made on the fixture's files.
+  testing::Answers answersAfter(const Change& change) {
+    writeDatabase(base);
+    NoteStore store;
+    EXPECT_TRUE(store.openStore("."));
+    EXPECT_TRUE(change.run(store)) << change.name;
+    return testing::answersOf(store);
+  }
+
   TempFolder folder;
   RecordingNotice messages;
   DatabaseBytes base;
@@ -197,21 +212,9 @@ std::string afterReopening(const testing::Answers& after) {
 }
 
 TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
-  testing::Answers before;
-  {
-    NoteStore store;
-    ASSERT_TRUE(store.openStore("."));
-    before = testing::answersOf(store);
-  }
+  const testing::Answers before = answersBefore();
   for (const Change& change : changes()) {
-    testing::Answers after;
-    {
-      writeDatabase(base);
-      NoteStore store;
-      ASSERT_TRUE(store.openStore("."));
-      ASSERT_TRUE(change.run(store));
-      after = testing::answersOf(store);
-    }
+    const testing::Answers after = answersAfter(change);
     for (const Fault& fault : faults) {
       int k = 0;
       for (;; ++k) {
@@ -255,21 +258,9 @@ TEST_F(StoreFailures, EachCallOfAChangeMayFail) {
 // journal's own sync fails, the files are byte for byte as before it, the
 // journal is gone, and once the fault is gone the change can be made again.
 TEST_F(StoreFailures, AFailedSyncOfTheJournalsFolderFailsTheChange) {
-  testing::Answers before;
-  {
-    NoteStore store;
-    ASSERT_TRUE(store.openStore("."));
-    before = testing::answersOf(store);
-  }
+  const testing::Answers before = answersBefore();
   for (const Change& change : changes()) {
-    testing::Answers after;
-    {
-      writeDatabase(base);
-      NoteStore store;
-      ASSERT_TRUE(store.openStore("."));
-      ASSERT_TRUE(change.run(store));
-      after = testing::answersOf(store);
-    }
+    const testing::Answers after = answersAfter(change);
     for (const testing::FileCall kind :
          {testing::FileCall::open, testing::FileCall::sync, testing::FileCall::close}) {
       const std::string where = std::string(change.name) + ", the folder's " + testing::fileCallName(kind);
@@ -294,12 +285,7 @@ TEST_F(StoreFailures, AFailedSyncOfTheJournalsFolderFailsTheChange) {
 // closed before that leaves the change to be undone when the files are next
 // opened.
 TEST_F(StoreFailures, AStoreThatCannotPutItsFilesBackYetSaysSoOnceAndComesBackLater) {
-  testing::Answers before;
-  {
-    NoteStore store;
-    ASSERT_TRUE(store.openStore("."));
-    before = testing::answersOf(store);
-  }
+  const testing::Answers before = answersBefore();
   const std::string repair = std::string("The notes could not be repaired: ") + std::strerror(ENOSPC);
   int stuck = 0;
   for (const bool closeFirst : {false, true}) {
