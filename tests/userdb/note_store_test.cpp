@@ -225,6 +225,28 @@ TEST_F(NoteStoreTest, SubjectsInByteOrder) {
   check();
 }
 
+// A list whose reading fails partway (here a read of tolvar.dat, among the
+// notes of a crowded verse whose texts the buffers cannot hold) answers
+// nothing rather than the part read so far, with the store's one message;
+// the count made before it still stands.
+TEST_F(NoteStoreTest, AListWhoseReadingFailsPartwayAnswersNothing) {
+  constexpr int kNotes = 40;
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string subject = "Note " + std::to_string(i);
+    ASSERT_EQ(store.storeNote(subject, std::string(1500, 'x')), StoreResult::stored);
+    ASSERT_TRUE(store.attachBySubject(john3_16, subject));
+  }
+  reopen();
+  testing::FaultyFileSystem fs;
+  ScopedFileSystem installed(fs);
+  ASSERT_EQ(store.countNotesAtVerse(john3_16), kNotes);
+  fs.failReadsAfter = fs.reads + 3;
+  EXPECT_TRUE(store.notesAtVerse(john3_16).empty());
+  EXPECT_GT(fs.reads, 0);
+  EXPECT_FALSE(store.available());
+  EXPECT_EQ(messages.messages.size(), 1u);
+}
+
 TEST(NoteStoreOpen, ANewDatabaseIsFourFilesOfKnownSize) {
   TempFolder folder;
   RecordingNotice messages;
